@@ -1,0 +1,26 @@
+#include "resources/dialog_templates.h"
+
+#include <iterator>
+
+constexpr uint32_t kCheckBoxStyle = kStyleChild | kStyleVisible | kStyleTabStop | kStyleAutoCheckBox | kStyleTextTop;
+
+// Template 101: the options dialog.
+static const DialogControl kOptionsControls[] = {
+    {ControlKind::PushButton, 1, "OK", 0, 13, 164, 16, kStyleChild | kStyleVisible | kStylePushButton, kExStyleStaticEdge},
+    {ControlKind::CheckBox, 1000, "sound", 88, 0, 35, 11, kCheckBoxStyle, kExStyleRight},
+    {ControlKind::CheckBox, 1001, "fullscreen", 0, 0, 46, 11, kCheckBoxStyle, kExStyleRight},
+    {ControlKind::CheckBox, 1002, "loop", 54, 0, 28, 11, kCheckBoxStyle, kExStyleRight},
+    {ControlKind::CheckBox, 1004, "kanji", 130, 0, 32, 11, kCheckBoxStyle, kExStyleRight},
+};
+
+static const DialogTemplate kTemplates[] = {
+    {101, "darov dozav", 0, 0, 164, 29, 0x80C008C5, 0, "Small Fonts", 7, 0, false, 1, kOptionsControls,
+     static_cast<int>(std::size(kOptionsControls))},
+};
+
+const DialogTemplate* FindDialogTemplate(int id) {
+  for (const DialogTemplate& dialog : kTemplates) {
+    if (dialog.id == id) return &dialog;
+  }
+  return nullptr;
+}

@@ -1,0 +1,3 @@
+#include "assets/picture_decoder.h"
+
+void DecodePicture(MemoryStream*, int32_t, int32_t, int32_t*) {}

@@ -1,0 +1,11 @@
+#pragma once
+// The frame that the show draws into.
+
+#include <cstdint>
+
+constexpr int kFrameWidth = 1024;                        // Pixels per row of the frame
+constexpr int kFrameHeight = 768;                        // Rows of the frame
+constexpr int kFramePixels = kFrameWidth * kFrameHeight; // Pixels of the whole frame
+
+// One pixel of the frame: 0x00RRGGBB.
+using Pixel = uint32_t;

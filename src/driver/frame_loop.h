@@ -1,0 +1,24 @@
+#pragma once
+// The running show: one frame per iteration, until a key or the end of the timeline.
+
+#include <optional>
+
+#include "platform/audio_library.h"
+#include "platform/display_kit.h"
+
+enum class FrameLoopExit {
+  TopOfFrame,  // A key press was waiting when a frame began
+  Escape,      // Escape was read in a key drain
+  End,         // The timeline passed its end with looping off
+};
+
+constexpr int kEscapeKey = 27;   // Ends the show
+constexpr int kOverlayKey = 75;  // K: toggles the text overlay
+constexpr int kSlowerKey = 82;   // R: ColourPeriod - 1.0
+constexpr int kFasterKey = 84;   // T: ColourPeriod + 1.0
+
+// Runs frames until one of the three exits; on the Escape exit escapeKey holds the key that carried it.
+FrameLoopExit RunFrameLoop(StreamHandle stream, DisplayConsole& console, FrameSurface& surface,
+                           std::optional<KeyPress>& escapeKey);
+// Acts on one key code; returns true for Escape.
+bool HandleKey(int code);

@@ -1,0 +1,3 @@
+#include "driver/startup.h"
+
+int main() { return RunShow(nullptr, false); }

@@ -1,0 +1,85 @@
+#include "driver/startup.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "assets/picture_set.h"
+#include "assets/text_block_index.h"
+#include "common/frame.h"
+#include "driver/frame_loop.h"
+#include "driver/options_dialog.h"
+#include "driver/show_state.h"
+#include "platform/audio_library.h"
+#include "platform/display_kit.h"
+
+constexpr int kDefaultDevice = -1;            // The audio library's default output device
+constexpr uint32_t kOutputFrequency = 44100;  // Output sample rate in Hz
+constexpr int kPlayFailureTag = 5;            // Last number of the play failure's diagnostic
+
+// Writes a formatted diagnostic when the log is open.
+template <typename... Values>
+static void Diagnose(const char* format, Values... values) {
+  if (DiagnosticLog != nullptr) std::fprintf(DiagnosticLog, format, values...);
+}
+
+static void CloseDiagnosticLog() {
+  if (DiagnosticLog != nullptr) std::fclose(DiagnosticLog);
+  DiagnosticLog = nullptr;
+}
+
+// Opens the display, plays the music and runs the show; every kit object is released
+// by destruction, newest first, on every way out of this routine.
+static void RunDisplayedShow() {
+  DisplayConsole console;
+  PixelFormat format(32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  console.Option(FullscreenOption ? "fullscreen output" : "windowed output");
+  console.Option("hide cursor");
+  console.Open("kira", kFrameWidth, kFrameHeight, format, 0);
+  FrameSurface surface(console.Width(), console.Height(), format);
+
+  BASS_Start();
+  if (!BASS_StreamPlay(MusicStream, false, kStreamLoopFlag)) {
+    Diagnose("\nthe time is now - %d - %d,%d\n", static_cast<int>(MusicStream), BASS_ErrorGetCode(), kPlayFailureTag);
+  }
+
+  std::optional<KeyPress> escapeKey;
+  const FrameLoopExit exit = RunFrameLoop(MusicStream, console, surface, escapeKey);
+  if (exit == FrameLoopExit::TopOfFrame) return;
+
+  console.Close();
+  BASS_Stop();
+  BASS_Free();
+  CloseDiagnosticLog();
+  escapeKey.reset();
+}
+
+int RunShow(InstanceHandle instance, bool diagnostics) {
+  SetInitialValues(diagnostics);
+  ReadParameters();
+  if (DiagnosticSwitch) DiagnosticLog = std::fopen(kDiagnosticLogFile, "w");
+
+  PreparePictures();
+  IndexTextBlocks();
+
+  if (BASS_GetVersion() != kAudioLibraryVersion) {
+    MessageBoxA(nullptr, "BASS version 1.8 was not loaded", "Incorrect BASS.DLL", kMessageBoxOk);
+    return kExitNormal;
+  }
+  if (!BASS_Init(kDefaultDevice, kOutputFrequency, 0, GetForegroundWindow())) Diagnose("bass fucked up on init");
+  MusicStream = BASS_StreamCreateFile(false, kMusicFile, 0, 0, 0);
+  if (MusicStream == 0) Diagnose("\nbass fucked up on streamcreate %d\n", BASS_ErrorGetCode());
+
+  if (DialogBoxParamA(instance, kOptionsDialogTemplate, nullptr, OptionsDialogProc, 0) == 0) return kExitCancelled;
+  if (!SoundOption) BASS_SetVolume(0);
+
+  try {
+    RunDisplayedShow();
+  } catch (DynamicError error) {
+    error.Report();
+    if (DiagnosticLog != nullptr) {
+      std::fputs(error.Message(), DiagnosticLog);
+      CloseDiagnosticLog();
+    }
+  }
+  return kExitNormal;
+}
