@@ -35,7 +35,9 @@ static void RunDisplayedShow() {
   console.Option(FullscreenOption ? "fullscreen output" : "windowed output");
   console.Option("hide cursor");
   console.Open("kira", kFrameWidth, kFrameHeight, format, 0);
-  FrameSurface surface(console.Width(), console.Height(), format);
+  const int width = console.Width();
+  const int height = console.Height();
+  FrameSurface surface(width, height, format);
 
   BASS_Start();
   if (!BASS_StreamPlay(MusicStream, false, kStreamLoopFlag)) {

@@ -1,0 +1,84 @@
+// The start-up values of the show and the reading of the parameters file.
+
+#include <cmath>
+
+#include "common/numbers.h"
+#include "render/frame_composer.h"
+#include "sequencer/scene_sequencer.h"
+#include "sequencer/spectrum_bands.h"
+#include "show_fixture.h"
+
+struct ParametersCase {
+  const char* name;
+  bool present;
+  std::vector<unsigned char> bytes;
+  int periodSteps;  // ColourPeriod = periodSteps * pi
+  int gain;
+};
+
+TEST_F(ShowTest, ParametersFileGivesColourPeriodAndPulseGain) {
+  const ParametersCase cases[] = {
+      {"no file", false, {}, 200, 200},
+      {"empty file", true, {}, 194, 194},
+      {"one byte", true, {10}, 20, 194},
+      {"three bytes, the third unread", true, {3, 4, 99}, 6, 8},
+      {"0x80 is -128", true, {0x80, 0x80}, 256, 256},
+      {"0xFF is -1", true, {0xFF, 0xFF}, 2, 2},
+      {"zero", true, {0x00, 0x00}, 0, 0},
+      {"a line break byte is read as it stands", true, {'\n', '\r'}, 20, 26},
+  };
+  for (const ParametersCase& c : cases) {
+    std::filesystem::remove(kParametersFile);
+    if (c.present) WriteFile(kParametersFile, c.bytes);
+    ColourPeriod = -1.0;
+    PulseGain = -1;
+    ReadParameters();
+    EXPECT_EQ(ColourPeriod, static_cast<double>(c.periodSteps) * kPi) << c.name;
+    EXPECT_EQ(PulseGain, c.gain) << c.name;
+  }
+}
+
+TEST_F(ShowTest, FolderNamedLikeTheParametersFileCountsAsNoFile) {
+  std::filesystem::create_directory(kParametersFile);
+  ReadParameters();
+  EXPECT_EQ(ColourPeriod, 200 * kPi);
+  EXPECT_EQ(PulseGain, 200);
+}
+
+TEST_F(ShowTest, InitialValuesAreSetBeforeAnythingElse) {
+  FullscreenOption = false;
+  SoundOption = false;
+  LoopOption = true;
+  OverlayOption = true;
+  LineColour = 1;
+  SceneState = 5;
+  FlashFlag = true;
+  FlashPicture = 3;
+  ClearRequest = true;
+  PulseAccumulator = 9.0f;
+  FigureRadius = 9;
+  VertexCount = 4;
+  FigureDepth = 2;
+  SpectrumBuffer[393] = 1.0f;
+  PolygonMultiplier = 7;
+  NextRandom();
+
+  SetInitialValues(true);
+  EXPECT_TRUE(FullscreenOption);
+  EXPECT_TRUE(SoundOption);
+  EXPECT_FALSE(LoopOption);
+  EXPECT_FALSE(OverlayOption);
+  EXPECT_TRUE(DiagnosticSwitch);
+  EXPECT_EQ(LineColour, 0x550000u);
+  EXPECT_EQ(SceneState, 0);
+  EXPECT_FALSE(FlashFlag);
+  EXPECT_EQ(FlashPicture, 0);
+  EXPECT_FALSE(ClearRequest);
+  EXPECT_EQ(PulseAccumulator, 0.0f);
+  EXPECT_EQ(FigureRadius, 0);
+  EXPECT_EQ(VertexCount, 7);
+  EXPECT_EQ(FigureDepth, 1);
+  EXPECT_EQ(SpectrumBuffer[393], 0.0f);
+  EXPECT_EQ(PolygonMultiplier, 2);
+  EXPECT_EQ(RandomState, 1u);
+}
