@@ -5,12 +5,12 @@
 #include <cstdint>
 
 // ---- Process-wide values of the scene sequencer ---------------------------------
-extern int32_t SceneState;     // Active scene, 0..7; a restart sets it back to 0
-extern uint32_t LineColour;    // Colour of the figure's lines and of the text ink, 0x00RRGGBB
-extern bool FlashFlag;         // While set, the composer shows FlashPictures[FlashPicture] instead of the figure
-extern int32_t FlashPicture;   // Which flash picture a flash shows, 0..8
-extern bool ClearRequest;      // Set here; the composer clears the next frame and resets it
-extern uint32_t RandomState;   // State of NextRandom; starts at 1 and is never reseeded
+extern int32_t SceneState;    // Active scene, 0..7; a restart sets it back to 0
+extern uint32_t LineColour;   // Colour of the figure's lines and of the text ink, 0x00RRGGBB
+extern bool FlashFlag;        // While set, the composer shows FlashPictures[FlashPicture] instead of the figure
+extern int32_t FlashPicture;  // Which flash picture a flash shows, 0..8
+extern bool ClearRequest;     // Set here; the composer clears the next frame and resets it
+extern uint32_t RandomState;  // State of NextRandom; starts at 1 and is never reseeded
 // ---------------------------------------------------------------------------------
 
 constexpr uint32_t kStartLineColour = 0x550000;  // LineColour at start-up

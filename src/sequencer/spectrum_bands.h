@@ -14,12 +14,12 @@ extern int32_t VertexCount;         // Point-count parameter of the figures, 3 o
 extern int32_t FigureDepth;         // Recursion depth of the small third figure
 // ---------------------------------------------------------------------------------
 
-constexpr int kBassBin = 12;            // Bin read as the bass level
-constexpr int kLowPulseBin = 20;        // Lower bin of the pulse, and scene 1's exit test
-constexpr int kMiddleBin = 80;          // Scene 2's exit test and the quiet sum
-constexpr int kHighBin = 180;           // Quiet sum
-constexpr int kTopBin = 393;            // Quiet sum, and upper bin of the pulse
-constexpr double kPulseSnap = 350.0;    // A pulse sum above this snaps the accumulator to 0
+constexpr int kBassBin = 12;          // Bin read as the bass level
+constexpr int kLowPulseBin = 20;      // Lower bin of the pulse, and scene 1's exit test
+constexpr int kMiddleBin = 80;        // Scene 2's exit test and the quiet sum
+constexpr int kHighBin = 180;         // Quiet sum
+constexpr int kTopBin = 393;          // Quiet sum, and upper bin of the pulse
+constexpr double kPulseSnap = 350.0;  // A pulse sum above this snaps the accumulator to 0
 
 // Sets the spectrum and pulse values to their start-up values (PulseGain is left alone).
 void ResetSpectrumBands();
