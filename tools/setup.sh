@@ -3,6 +3,7 @@
 # (only those missing, after one apt-get update), then configures and builds.
 #   tools/setup.sh packages        install what is missing
 #   tools/setup.sh build DIR [cmake options...]   configure (once) and build into DIR
+#   tools/setup.sh build DIR --target T -- [cmake options...]   the same, building only target T
 set -euo pipefail
 
 packages=(
@@ -31,12 +32,16 @@ install_packages() {
 
 build() {
   local dir=$1; shift
+  local target=()
+  if [ "${1:-}" = "--target" ]; then
+    target=(--target "$2"); shift 2
+    [ "${1:-}" = "--" ] && shift
+  fi
   local top
   top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  fi
-  cmake --build "$dir" -j"$(nproc)"
+  # Configuring again is cheap and picks up changed options; the build stays incremental.
+  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)" "${target[@]}"
 }
 
 case "${1:-}" in
