@@ -26,3 +26,5 @@ class MemoryStream {
 
 // A new stream over byteCount bytes, or null for null bytes, a count of 0 or less, or no memory.
 MemoryStream* CreateMemoryStream(const uint8_t* bytes, int32_t byteCount);
+// Frees a stream that CreateMemoryStream made (null is allowed); the bytes stay.
+void ReleaseMemoryStream(MemoryStream* stream);
