@@ -1,0 +1,59 @@
+#pragma once
+// The command line of kira-capture, parsed into plain data. Parsing touches no file:
+// whether the paths can be used is checked later, before any rendering.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kDefaultCaptureFps = 60;          // Frames per simulated second without --fps
+constexpr int kMaxCaptureFps = 1000;            // Highest --fps: one frame per simulated millisecond
+constexpr int64_t kMaxCaptureFrames = 1000000000;  // Highest --frames; far beyond any sensible capture
+
+// One key press that waits in the key drain of a frame.
+struct CaptureKey {
+  int64_t frame;  // 0-based frame whose drain finds the press
+  int code;       // Key code: 27 Escape, 75 K, 82 R, 84 T, or any other decimal code
+};
+
+// An inclusive range of frame numbers.
+struct FrameRange {
+  int64_t first;
+  int64_t last;
+};
+
+struct CaptureOptions {
+  std::string dir;        // --dir: folder to change to first; empty: stay
+  std::string music;      // --music: the music file instead of "qx-kirara.ogg"; empty: the show's
+  std::string params;     // --params: the parameters file instead of "kirara.txt"; empty: the show's
+  int fps = kDefaultCaptureFps;
+  int64_t frames = 0;     // Frames to capture (from --frames or --seconds); 0: until the show ends
+  bool loop = false;      // --loop: tick "loop" in the dialog
+  bool overlay = false;   // --overlay: tick "kanji"
+  bool noSound = false;   // --no-sound: clear "sound"
+  bool windowed = false;  // --windowed: clear "fullscreen"
+  std::vector<CaptureKey> keys;  // --keys, ordered by frame, presses of one frame in their given order
+  std::string video;      // --video: the video file; empty: none
+  std::string png;        // --png: folder of the PNG frames; empty: none
+  std::vector<FrameRange> pngFrames;  // --png-frames; empty: every frame
+  std::string trace;      // --trace: the CSV trace; empty: none
+  bool quiet = false;     // --quiet: no progress bar
+  bool help = false;      // --help: print the usage and do nothing else
+};
+
+// What ParseCaptureOptions found: the options, or a one-line error.
+struct CaptureParse {
+  CaptureOptions options;
+  std::string error;  // Empty when the command line is sound
+};
+
+// Parses the command line (argv[0] is the program); never throws and never reads a file.
+CaptureParse ParseCaptureOptions(int argc, const char* const* argv);
+// Parses a --keys list "FRAME:KEY,..."; false with error set when it is malformed.
+bool ParseKeyList(const std::string& text, std::vector<CaptureKey>& keys, std::string& error);
+// Parses a --png-frames list "all" or "N,A-B,..."; false with error set when it is malformed.
+bool ParseFrameList(const std::string& text, std::vector<FrameRange>& ranges, std::string& error);
+// True when frame is among ranges (an empty list holds every frame).
+bool FrameSelected(const std::vector<FrameRange>& ranges, int64_t frame);
+// The usage text that --help prints.
+const char* CaptureUsage();

@@ -1,0 +1,78 @@
+#pragma once
+// The capture platform: the show's window UI, audio library and display kit on a
+// simulated clock. Time advances one frame period per presented frame, the spectrum is
+// read from the music file at the simulated play position, the options dialog is driven
+// to match the command line, keys come from a list, and every presented frame is handed
+// to CaptureConfig.present.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/frame.h"
+#include "platform/capture/capture_options.h"
+
+// What the show had done by the time a frame was locked: the values the trace records.
+struct FrameValues {
+  int64_t frame;            // Frames composed before this one since start-up
+  int32_t elapsedMs;        // ElapsedMs of the frame
+  double colourPeriod;      // ColourPeriod during the sequencer step
+  int32_t pulseGain;        // PulseGain
+  float bins[5];            // SpectrumBuffer bins 12, 20, 80, 180 and 393
+  float bassLevel;          // BassLevel
+  int32_t scene;            // SceneState after StepSequencer
+  uint32_t lineColour;      // LineColour after StepSequencer
+  float pulseAccumulator;   // PulseAccumulator after StepSequencer
+  int32_t figureRadius;     // FigureRadius after StepSequencer
+  int32_t vertexCount;      // VertexCount after StepSequencer
+  int32_t figureDepth;      // FigureDepth after StepSequencer
+  bool flashFlag;           // FlashFlag after StepSequencer
+  int32_t flashPicture;     // FlashPicture after StepSequencer
+  bool clearRan;            // ClearRequest at the lock: the composer clears this frame
+  bool overlay;             // OverlayOption as the composer reads it
+};
+
+constexpr int kTracedBins[5] = {12, 20, 80, 180, 393};  // The SpectrumBuffer bins the show reads
+
+// Receives a presented frame: its values and its pixels (width x height, 0x00RRGGBB).
+// It may throw DynamicError to stop the capture; the show then ends through its kit error handler.
+using FramePresenter = std::function<void(const FrameValues& values, const Pixel* pixels, int width, int height)>;
+
+// How the capture platform behaves; set before RunShow.
+struct CaptureSetup {
+  int fps = kDefaultCaptureFps;       // Frames per simulated second
+  int64_t lastFrame = -1;             // Escape waits in this frame's drain after its own keys; -1: none
+  std::vector<CaptureKey> keys;       // Key presses by frame, in drain order
+  std::string musicPath;              // Opened instead of the name the show asks for; empty: that name
+  std::string paramsPath;             // Read instead of the show's parameters file; empty: the show's
+  bool fullscreen = true;             // How the dialog's "fullscreen" box is left
+  bool sound = true;                  // How the "sound" box is left
+  bool loop = false;                  // How the "loop" box is left
+  bool overlay = false;               // How the "kanji" box is left
+  FramePresenter present;             // Receives every presented frame; may be empty
+};
+
+// What the show did with its music, for muxing the sound track.
+struct CaptureMusicState {
+  bool streamOpen;        // BASS_StreamCreateFile succeeded
+  bool playing;           // BASS_StreamPlay was called on it
+  bool muted;             // BASS_SetVolume(0) was called
+  int64_t playStartFrame; // Frames presented when play started
+  std::string path;       // The file the stream reads
+};
+
+extern CaptureSetup CaptureConfig;  // The capture platform's instructions
+
+// Resets the platform's clock, audio, dialog and key state (CaptureConfig is left alone).
+void ResetCapturePlatform();
+// Frames presented (consoles updated) since the reset: the simulated clock's frame count.
+int64_t CaptureFramesPresented();
+// The simulated millisecond clock after frames presented frames at fps: floor(frames * 1000 / fps).
+uint32_t SimulatedClockMs(int64_t frames, int fps);
+// The play position in samples, frames after the play start, at rate samples per second and fps.
+int64_t SimulatedPlayPosition(int64_t frames, int rate, int fps);
+// What the show did with its music so far.
+CaptureMusicState CaptureMusic();
+// Sets ColourPeriod and PulseGain from a parameters file by the show's rules; false when it does not open.
+bool ApplyParametersFile(const std::string& path);

@@ -1,0 +1,126 @@
+// The window UI of the capture platform: the options dialog is driven to match the
+// command line, message boxes go to standard error, and the clock is simulated.
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "common/numbers.h"
+#include "driver/show_state.h"
+#include "platform/capture/capture_platform.h"
+#include "platform/window_ui.h"
+#include "resources/dialog_templates.h"
+#include "sequencer/spectrum_bands.h"
+
+CaptureSetup CaptureConfig;
+
+void ResetCaptureAudio();
+void ResetCaptureDisplay();
+
+static int kCaptureDialog;  // Its address is the handle of the dialog being driven
+
+static struct {
+  std::map<int, uint32_t> boxes;
+  bool ended = false;
+  DialogResult result = 0;
+} Dialog;
+
+void ResetCapturePlatform() {
+  Dialog.boxes.clear();
+  Dialog.ended = false;
+  Dialog.result = 0;
+  ResetCaptureAudio();
+  ResetCaptureDisplay();
+}
+
+uint32_t SimulatedClockMs(int64_t frames, int fps) {
+  // The reading wraps at 2^32 like any millisecond counter; only differences count.
+  return static_cast<uint32_t>(static_cast<uint64_t>(frames) * 1000u / static_cast<uint64_t>(fps));
+}
+
+uint32_t timeGetTime() { return SimulatedClockMs(CaptureFramesPresented(), CaptureConfig.fps); }
+
+WindowHandle GetForegroundWindow() { return nullptr; }
+
+int MessageBoxA(WindowHandle, const char* text, const char* caption, uint32_t) {
+  std::fprintf(stderr, "%s: %s\n", caption != nullptr ? caption : "", text != nullptr ? text : "");
+  return 1;
+}
+
+// How the command line wants the check box with this label left; false when the label is not an option.
+static bool WantedState(const char* label, uint32_t& state) {
+  const struct {
+    const char* label;
+    bool wanted;
+  } wants[] = {
+      {"fullscreen", CaptureConfig.fullscreen},
+      {"sound", CaptureConfig.sound},
+      {"loop", CaptureConfig.loop},
+      {"kanji", CaptureConfig.overlay},
+  };
+  for (const auto& want : wants) {
+    if (label != nullptr && std::strcmp(label, want.label) == 0) {
+      state = want.wanted ? kButtonChecked : kButtonUnchecked;
+      return true;
+    }
+  }
+  return false;
+}
+
+DialogResult DialogBoxParamA(InstanceHandle, int templateId, WindowHandle, DialogProcedure procedure, intptr_t initParam) {
+  const DialogTemplate* dialogTemplate = FindDialogTemplate(templateId);
+  if (dialogTemplate == nullptr || procedure == nullptr) return -1;
+  WindowHandle dialog = &kCaptureDialog;
+  Dialog.boxes.clear();
+  Dialog.ended = false;
+  procedure(dialog, kInitDialogMessage, 0, initParam);
+  // A user clicks each box that differs from the command line: the box toggles, then
+  // its command arrives, as with any automatic check box.
+  for (int i = 0; i < dialogTemplate->controlCount && !Dialog.ended; ++i) {
+    const DialogControl& control = dialogTemplate->controls[i];
+    uint32_t wanted = kButtonUnchecked;
+    if (control.kind != ControlKind::CheckBox || !WantedState(control.text, wanted)) continue;
+    if (Dialog.boxes[control.id] == wanted) continue;
+    Dialog.boxes[control.id] = wanted;
+    procedure(dialog, kCommandMessage, static_cast<uintptr_t>(control.id), 0);
+  }
+  if (!Dialog.ended) procedure(dialog, kCommandMessage, static_cast<uintptr_t>(kOkCommand), 0);
+  return Dialog.ended ? Dialog.result : -1;
+}
+
+int CheckDlgButton(WindowHandle, int id, uint32_t check) {
+  Dialog.boxes[id] = check == kButtonChecked ? kButtonChecked : kButtonUnchecked;
+  return 1;
+}
+
+uint32_t IsDlgButtonChecked(WindowHandle, int id) {
+  const auto box = Dialog.boxes.find(id);
+  return box == Dialog.boxes.end() ? kButtonUnchecked : box->second;
+}
+
+int EndDialog(WindowHandle, DialogResult result) {
+  Dialog.ended = true;
+  Dialog.result = result;
+  return 1;
+}
+
+bool ApplyParametersFile(const std::string& path) {
+  // The same rules as the show's own reading: two signed bytes, 'a' (97) for a byte the
+  // file does not supply, and a folder counts as no file.
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return false;
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    return false;
+  }
+  signed char bytes[2] = {0x61, 0x61};
+  if (std::fread(bytes, 1, sizeof bytes, file) < sizeof bytes) std::clearerr(file);
+  std::fclose(file);
+  ColourPeriod = static_cast<double>(2 * std::abs(static_cast<int>(bytes[0]))) * kPi;
+  PulseGain = 2 * std::abs(static_cast<int>(bytes[1]));
+  return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The music as the capture hears it: decoded on demand as the simulated play position
+// moves on, mixed to mono, looping at the end of the file, with the analysis window
+// of the samples that end at any position.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/common/music_file.h"
+
+constexpr int kPlaybackHistory = 16384;  // Mono samples kept behind the decoded end; a power of two
+
+class MusicPlayback {
+ public:
+  // Takes over an opened music file.
+  explicit MusicPlayback(std::unique_ptr<MusicFile> file);
+
+  // Samples per second of the file.
+  int SampleRate() const;
+  // Fills window with the count mono samples (count <= kPlaybackHistory) that end at
+  // position, counted in samples from the play start; the music loops, and samples
+  // before the play start are 0. Cheapest when positions only grow.
+  void Window(int64_t position, int count, float* window);
+
+ private:
+  // Decodes mono samples until decodedEnd_ reaches target.
+  void DecodeUpTo(int64_t target);
+  // Restarts decoding at absolute sample start, forgetting the history.
+  void Restart(int64_t start);
+
+  std::unique_ptr<MusicFile> file_;
+  std::vector<float> history_;     // Ring of the last kPlaybackHistory mono samples
+  std::vector<float> interleaved_; // Decoding buffer
+  int64_t decodedEnd_ = 0;         // Absolute sample after the last one decoded
+  int64_t historyStart_ = 0;       // First absolute sample the ring holds
+};

@@ -1,0 +1,44 @@
+#pragma once
+// The video output: the ffmpeg program, started with an argument vector (never through a
+// shell), reads raw bgr0 frames on a pipe and writes H.264 with the music muxed in.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/frame.h"
+#include "platform/capture/output_file.h"
+
+constexpr const char* kVideoEncoderProgram = "ffmpeg";  // Looked up in PATH
+
+struct VideoSettings {
+  std::string outputPath;  // Where ffmpeg writes (the temporary name)
+  std::string container;   // "mp4" or "matroska"
+  int width = kFrameWidth;
+  int height = kFrameHeight;
+  int fps = 60;
+  std::string musicPath;   // The music to loop under the frames; empty: a silent track
+};
+
+struct VideoEncoder {
+  PendingFile file;
+  pid_t pid = -1;  // The ffmpeg process, -1 before the start and after the end
+  int pipe = -1;   // Write end of its standard input
+};
+
+// The full path of an executable program found in PATH, or empty.
+std::string FindProgram(const std::string& name);
+// The container format for a video file name by its extension, or empty when it is not .mp4 or .mkv.
+std::string VideoContainerFor(const std::string& path);
+// The argument vector of ffmpeg (program name first) for these settings.
+std::vector<std::string> VideoEncoderArguments(const VideoSettings& settings);
+// Starts program with the arguments, its standard input a pipe; false with error set when it cannot.
+bool StartVideoEncoder(VideoEncoder& encoder, const std::string& program, const VideoSettings& settings, std::string& error);
+// Sends one frame of width x height pixels; false with error set when the encoder has stopped.
+bool WriteVideoFrame(VideoEncoder& encoder, const Pixel* pixels, int width, int height, std::string& error);
+// Ends the input, waits for ffmpeg and renames the video to its final name; false with error set on failure.
+bool FinishVideoEncoder(VideoEncoder& encoder, std::string& error);
+// Stops ffmpeg and removes the unfinished video.
+void AbandonVideoEncoder(VideoEncoder& encoder);
