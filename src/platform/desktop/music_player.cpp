@@ -1,0 +1,105 @@
+#include "platform/desktop/music_player.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/common/spectrum.h"
+
+constexpr long kDecodeBlock = 1024;        // File frames decoded at a time
+constexpr int kHistoryFrames = 1 << 17;    // Mono frames kept: the window plus the decoder's lead, at any rate
+constexpr int kMaxBlocksPerRender = 512;   // Bounds the decoding one render may do, whatever the file's rate
+
+MusicPlayer::MusicPlayer(std::unique_ptr<MusicFile> file, int outputRate)
+    : file_(std::move(file)), outputRate_(outputRate), history_(kHistoryFrames, 0.0f) {
+  chunk_.resize(static_cast<size_t>(kDecodeBlock) * file_->Channels());
+  stereo_.resize(2 * kDecodeBlock);
+  converter_ = SDL_NewAudioStream(AUDIO_F32SYS, 2, file_->SampleRate(), AUDIO_F32SYS, 2, outputRate_);
+}
+
+MusicPlayer::~MusicPlayer() {
+  if (converter_ != nullptr) SDL_FreeAudioStream(converter_);
+}
+
+bool MusicPlayer::Ready() const { return converter_ != nullptr; }
+
+void MusicPlayer::Play(bool loop, bool restart) {
+  loop_ = loop;
+  if (playing_ && !restart && !ended_) return;
+  if (restart || ended_) {
+    file_->Seek(0);
+    SDL_AudioStreamClear(converter_);
+    std::fill(history_.begin(), history_.end(), 0.0f);
+    rendered_ = 0;
+    decoded_ = 0;
+    ended_ = false;
+  }
+  playing_ = true;
+}
+
+// Decodes one block into the converter and the history; false once the music has ended.
+bool MusicPlayer::DecodeMore() {
+  if (ended_) return false;
+  long got = file_->Read(chunk_.data(), kDecodeBlock);
+  // Starting over right after the last frame makes the loop seamless; a file that
+  // gives nothing from its start ends instead of spinning.
+  if (got == 0 && loop_ && decoded_ > 0 && file_->Seek(0)) got = file_->Read(chunk_.data(), kDecodeBlock);
+  if (got == 0) {
+    ended_ = true;
+    SDL_AudioStreamFlush(converter_);
+    return false;
+  }
+
+  const int channels = file_->Channels();
+  for (long frame = 0; frame < got; ++frame) {
+    const float* in = &chunk_[frame * channels];
+    float left, right, mono;
+    if (channels == 1) {
+      left = right = mono = in[0];
+    } else if (channels == 2) {
+      left = in[0];
+      right = in[1];
+      mono = static_cast<float>((static_cast<double>(left) + right) / 2.0);
+    } else {
+      // Layouts beyond stereo differ from count to count: every channel goes to both sides.
+      MixToMono(in, channels, 1, &mono);
+      left = right = mono;
+    }
+    stereo_[2 * frame] = left;
+    stereo_[2 * frame + 1] = right;
+    history_[(decoded_ + frame) & (kHistoryFrames - 1)] = mono;
+  }
+  decoded_ += got;
+  SDL_AudioStreamPut(converter_, stereo_.data(), static_cast<int>(got * 2 * sizeof(float)));
+  return true;
+}
+
+void MusicPlayer::Render(float* stereo, long frames) {
+  const int wanted = static_cast<int>(frames * 2 * sizeof(float));
+  int got = 0;
+  if (playing_) {
+    for (int blocks = 0; blocks < kMaxBlocksPerRender && SDL_AudioStreamAvailable(converter_) < wanted; ++blocks) {
+      if (!DecodeMore()) break;
+    }
+    got = std::max(0, SDL_AudioStreamGet(converter_, stereo, wanted));
+    rendered_ += frames;
+  }
+  std::memset(reinterpret_cast<char*>(stereo) + got, 0, static_cast<size_t>(wanted - got));
+}
+
+int64_t MusicPlayer::RenderedFrames() const { return rendered_; }
+
+void MusicPlayer::AudibleWindow(int64_t outputFrame, float* mono) const {
+  const int64_t rate = file_->SampleRate();
+  outputFrame = std::max<int64_t>(outputFrame, 0);
+  // Split so that the product cannot overflow at any rate.
+  int64_t end = outputFrame / outputRate_ * rate + outputFrame % outputRate_ * rate / outputRate_;
+  // Before the start, and past a non-looping end, the music is silent.
+  const int64_t oldest = decoded_ - kHistoryFrames;
+  for (int n = 0; n < kSpectrumWindow; ++n) {
+    const int64_t index = end - kSpectrumWindow + n;
+    const bool held = index >= 0 && index >= oldest && index < decoded_;
+    mono[n] = held ? history_[index & (kHistoryFrames - 1)] : 0.0f;
+  }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// One music file played at the output rate, looping without a gap: decodes as it plays
+// and keeps the latest decoded samples, mixed to mono, for the spectrum of what is heard.
+// Not thread-safe: the audio output and the show's thread share it under one lock.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/common/music_file.h"
+
+struct _SDL_AudioStream;
+
+class MusicPlayer {
+ public:
+  // Plays file at outputRate Hz in stereo; check Ready() before use.
+  MusicPlayer(std::unique_ptr<MusicFile> file, int outputRate);
+  ~MusicPlayer();
+  MusicPlayer(const MusicPlayer&) = delete;
+  MusicPlayer& operator=(const MusicPlayer&) = delete;
+
+  // False when no converter to the output rate could be made.
+  bool Ready() const;
+  // Starts playing (again from the start when restart); with loop the music starts over at its end.
+  void Play(bool loop, bool restart);
+  // Fills frames of interleaved stereo output; silence before Play and after a non-looping end.
+  void Render(float* stereo, long frames);
+  // Output frames rendered since playing began.
+  int64_t RenderedFrames() const;
+  // The kSpectrumWindow mono samples, at the file's rate, that end at output frame outputFrame: 0 before the start and after a non-looping end.
+  void AudibleWindow(int64_t outputFrame, float* mono) const;
+
+ private:
+  bool DecodeMore();
+
+  std::unique_ptr<MusicFile> file_;
+  int outputRate_;
+  _SDL_AudioStream* converter_ = nullptr;
+  bool playing_ = false;
+  bool loop_ = false;
+  bool ended_ = false;
+  int64_t rendered_ = 0;        // Output frames since Play
+  int64_t decoded_ = 0;         // File frames decoded since Play, across loops
+  std::vector<float> history_;  // Mono ring of the latest decoded frames, indexed by decoded_ modulo its size
+  std::vector<float> chunk_;    // One decoded block, interleaved as in the file
+  std::vector<float> stereo_;   // The same block in stereo
+};

@@ -1,0 +1,254 @@
+// The display kit on SDL2: a window or a desktop-sized full screen that shows the
+// 1024x768 frame scaled and letterboxed, frames in our own memory uploaded to a
+// streaming texture, and key presses collected in arrival order.
+
+#include "platform/desktop/sdl_display.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/display_kit.h"
+
+constexpr uint32_t kRedMask = 0xFF0000;    // The one pixel layout: 0x00RRGGBB
+constexpr uint32_t kGreenMask = 0x00FF00;  // Green channel of it
+constexpr uint32_t kBlueMask = 0x0000FF;   // Blue channel of it
+constexpr int kPixelBits = 32;             // Bits per pixel of it
+constexpr int kMaxSide = 16384;            // Largest width or height a surface or console takes
+constexpr int kEscapeCode = 27;            // Code of Escape, also given for a close request
+constexpr int kNoCharacterBase = 256;      // Codes of keys without a character start here
+
+struct PixelFormat::Impl {};
+
+struct KeyPress::Impl {
+  int code;
+};
+
+struct DisplayConsole::Impl {
+  bool fullscreen = false;
+  bool hideCursor = false;
+  bool videoStarted = false;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int width = 0;
+  int height = 0;
+  std::deque<int> keys;  // Codes of the presses not read yet, oldest first
+};
+
+struct FrameSurface::Impl {
+  std::vector<uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+};
+
+static std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+static DynamicError SdlFailure(const std::string& what) { return DynamicError("display: " + what + ": " + SDL_GetError()); }
+
+void DynamicError::Report() const { std::fprintf(stderr, "%s\n", message_.c_str()); }
+
+int KeyCodeOf(int32_t sdlKey, int32_t sdlScancode) {
+  if (sdlKey >= 'a' && sdlKey <= 'z') return sdlKey - 'a' + 'A';
+  if (sdlKey > 0 && sdlKey < 128) return sdlKey;  // Escape is 27 in both
+  return kNoCharacterBase + sdlScancode;
+}
+
+PixelFormat::PixelFormat(int bits, uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask) {
+  if (bits != kPixelBits || redMask != kRedMask || greenMask != kGreenMask || blueMask != kBlueMask || alphaMask != 0) {
+    throw DynamicError("display: cannot make the pixel format: only 32-bit 0x00RRGGBB pixels are supported");
+  }
+  impl = new Impl;
+}
+
+PixelFormat::~PixelFormat() { delete impl; }
+
+KeyPress::~KeyPress() { delete impl; }
+
+int KeyPress::Code() const { return impl != nullptr ? impl->code : 0; }
+
+// Frees what SDL holds for the console; the console is closed afterwards.
+static void ReleaseDisplay(DisplayConsole::Impl& console) {
+  if (console.texture != nullptr) SDL_DestroyTexture(console.texture);
+  if (console.renderer != nullptr) SDL_DestroyRenderer(console.renderer);
+  if (console.window != nullptr) SDL_DestroyWindow(console.window);
+  console.texture = nullptr;
+  console.renderer = nullptr;
+  console.window = nullptr;
+  console.keys.clear();
+  if (console.videoStarted) {
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  console.videoStarted = false;
+}
+
+// SDL's drivers for a desktop session, as the environment offers them; empty without
+// one. SDL's other drivers (off-screen, a bare console) would run the show unseen.
+static std::string DesktopVideoDrivers() {
+  std::string drivers;
+  if (std::getenv("DISPLAY") != nullptr) drivers = "x11";
+  if (std::getenv("WAYLAND_DISPLAY") != nullptr) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
+static void RequireOpen(const DisplayConsole::Impl& console, const char* what) {
+  if (console.window == nullptr) throw DynamicError(std::string("display: cannot ") + what + ": the console is not open");
+}
+
+// Moves every waiting SDL event into the key queue; a close request becomes Escape.
+static void PumpEvents(DisplayConsole::Impl& console) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_KEYDOWN) {
+      console.keys.push_back(KeyCodeOf(event.key.keysym.sym, event.key.keysym.scancode));
+    } else if (event.type == SDL_QUIT) {
+      console.keys.push_back(kEscapeCode);
+    }
+  }
+}
+
+DisplayConsole::DisplayConsole() : impl(new Impl) {}
+
+DisplayConsole::~DisplayConsole() {
+  ReleaseDisplay(*impl);
+  delete impl;
+}
+
+bool DisplayConsole::Option(const char* text) {
+  const std::string option = text != nullptr ? text : "";
+  if (option == "fullscreen output") {
+    impl->fullscreen = true;
+  } else if (option == "windowed output") {
+    impl->fullscreen = false;
+  } else if (option == "hide cursor") {
+    impl->hideCursor = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void DisplayConsole::Open(const char* title, int width, int height, const PixelFormat&, int) {
+  ReleaseDisplay(*impl);
+  const std::string size = SizeText(width, height);
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
+    throw DynamicError("display: cannot open a " + size + " window: the size is out of range");
+  }
+  // A driver the user names in SDL_VIDEODRIVER is taken as it is.
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    const std::string drivers = DesktopVideoDrivers();
+    if (drivers.empty()) throw DynamicError("display: cannot open a " + size + " window: no display available");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlFailure("cannot open a " + size + " window");
+  impl->videoStarted = true;
+
+  // A full screen keeps the desktop's video mode; the frame is scaled smoothly to fit it.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  const Uint32 flags = impl->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  impl->window = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                  height, flags);
+  if (impl->window == nullptr) {
+    const DynamicError error = SdlFailure("cannot open a " + size + " window");
+    ReleaseDisplay(*impl);
+    throw error;
+  }
+  // No vertical sync: the show presents as fast as it draws.
+  impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+  if (impl->renderer == nullptr) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+  if (impl->renderer == nullptr) {
+    const DynamicError error = SdlFailure("cannot draw into the " + size + " window");
+    ReleaseDisplay(*impl);
+    throw error;
+  }
+  // Letterboxes the frame at its own aspect ratio on any screen.
+  SDL_RenderSetLogicalSize(impl->renderer, width, height);
+  impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (impl->texture == nullptr) {
+    const DynamicError error = SdlFailure("cannot make a " + size + " texture");
+    ReleaseDisplay(*impl);
+    throw error;
+  }
+  impl->width = width;
+  impl->height = height;
+  if (impl->hideCursor) SDL_ShowCursor(SDL_DISABLE);
+  SDL_SetRenderDrawColor(impl->renderer, 0, 0, 0, 255);
+  SDL_RenderClear(impl->renderer);
+  SDL_RenderPresent(impl->renderer);
+}
+
+int DisplayConsole::Width() const {
+  RequireOpen(*impl, "tell the width");
+  return impl->width;
+}
+
+int DisplayConsole::Height() const {
+  RequireOpen(*impl, "tell the height");
+  return impl->height;
+}
+
+bool DisplayConsole::KeyWaiting() {
+  if (impl->window != nullptr) PumpEvents(*impl);
+  return !impl->keys.empty();
+}
+
+KeyPress DisplayConsole::ReadKey() {
+  if (impl->window != nullptr) PumpEvents(*impl);
+  // Like reading a keyboard, this waits for a press when none is there yet.
+  while (impl->keys.empty()) {
+    RequireOpen(*impl, "read a key");
+    SDL_WaitEventTimeout(nullptr, 100);
+    PumpEvents(*impl);
+  }
+  const int code = impl->keys.front();
+  impl->keys.pop_front();
+  return KeyPress(new KeyPress::Impl{code});
+}
+
+void DisplayConsole::Update() {
+  RequireOpen(*impl, "present the frame");
+  SDL_RenderClear(impl->renderer);
+  SDL_RenderCopy(impl->renderer, impl->texture, nullptr, nullptr);
+  SDL_RenderPresent(impl->renderer);
+}
+
+void DisplayConsole::Close() { ReleaseDisplay(*impl); }
+
+FrameSurface::FrameSurface(int width, int height, const PixelFormat&) {
+  const std::string size = SizeText(width, height);
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
+    throw DynamicError("display: cannot make a " + size + " surface: the size is out of range");
+  }
+  impl = new Impl;
+  try {
+    impl->pixels.assign(static_cast<size_t>(width) * height, 0);
+  } catch (const std::bad_alloc&) {
+    delete impl;
+    throw DynamicError("display: cannot make a " + size + " surface: out of memory");
+  }
+  impl->width = width;
+  impl->height = height;
+}
+
+FrameSurface::~FrameSurface() { delete impl; }
+
+void* FrameSurface::Lock() { return impl->pixels.data(); }
+
+void FrameSurface::Unlock() {}
+
+void FrameSurface::CopyTo(DisplayConsole& console) {
+  RequireOpen(*console.impl, "copy the frame");
+  if (console.impl->width != impl->width || console.impl->height != impl->height) {
+    throw DynamicError("display: cannot copy a " + SizeText(impl->width, impl->height) + " surface onto a " +
+                       SizeText(console.impl->width, console.impl->height) + " console");
+  }
+  if (SDL_UpdateTexture(console.impl->texture, nullptr, impl->pixels.data(), impl->width * 4) != 0) {
+    throw SdlFailure("cannot copy the frame");
+  }
+}

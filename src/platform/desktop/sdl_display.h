@@ -1,0 +1,8 @@
+#pragma once
+// Desktop display kit details that tests reach: how SDL keys become the show's key codes.
+
+#include <cstdint>
+
+// The show's code of an SDL key: 27 Escape, upper-case ASCII for letters, ASCII for the
+// other printable keys, 256 + the scancode for keys without a character.
+int KeyCodeOf(int32_t sdlKey, int32_t sdlScancode);
