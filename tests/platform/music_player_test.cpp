@@ -1,0 +1,117 @@
+#include "platform/desktop/music_player.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ogg_fixture.h"
+#include "platform/common/spectrum.h"
+
+constexpr int kOutputRate = 44100;  // The rate the show opens its output at
+
+class MusicPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { folder = MakeTempFolder(); }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  // A mono sine file of exactly whole periods, so that looping it continues the wave.
+  std::string WholePeriodsFile(int rate, long frames, double frequency) {
+    const std::string path = folder + "/sine" + std::to_string(rate) + ".ogg";
+    EXPECT_TRUE(WriteOggVorbis(path, rate, 1, SineFrames(rate, 1, frames, frequency, 0.5, {0})));
+    return path;
+  }
+
+  std::unique_ptr<MusicPlayer> Player(const std::string& path) {
+    int error = 0;
+    auto player = std::make_unique<MusicPlayer>(MusicFile::Open(path.c_str(), error), kOutputRate);
+    EXPECT_TRUE(player->Ready());
+    return player;
+  }
+
+  // Renders frames in device-sized blocks; the left channel.
+  static std::vector<float> RenderLeft(MusicPlayer& player, long frames) {
+    std::vector<float> left, block(2 * 256);
+    while (static_cast<long>(left.size()) < frames) {
+      player.Render(block.data(), 256);
+      for (int n = 0; n < 256; ++n) left.push_back(block[2 * n]);
+    }
+    left.resize(frames);
+    return left;
+  }
+
+  std::string folder;
+};
+
+// A gap or a jump at the loop point shows as a step far larger than the sine's own,
+// or as a quiet stretch; both rates, with and without resampling.
+TEST_F(MusicPlayerTest, LoopsWithoutAGapOrAClick) {
+  const struct {
+    int rate;
+    long frames;
+  } files[] = {{44100, 4410}, {48000, 4800}};
+  for (const auto& file : files) {
+    auto player = Player(WholePeriodsFile(file.rate, file.frames, 500.0));
+    player->Play(true, false);
+    const std::vector<float> left = RenderLeft(*player, 4 * 4410);
+    const double sineStep = 0.5 * 2.0 * 3.141592653589793 * 500.0 / kOutputRate;
+    double largestStep = 0.0;
+    for (size_t n = 1; n < left.size(); ++n) largestStep = std::max(largestStep, std::fabs(double{left[n]} - left[n - 1]));
+    EXPECT_LT(largestStep, 2.0 * sineStep) << "file at " << file.rate << " Hz";
+    // Every stretch of 10 ms holds the full sine: RMS 0.354.
+    for (size_t start = 441; start + 441 <= left.size(); start += 441) {
+      double sum = 0.0;
+      for (size_t n = start; n < start + 441; ++n) sum += double{left[n]} * left[n];
+      EXPECT_NEAR(std::sqrt(sum / 441), 0.354, 0.03) << "file at " << file.rate << " Hz, frames from " << start;
+    }
+  }
+}
+
+TEST_F(MusicPlayerTest, SilentBeforePlayAndAfterAnEndWithoutLoop) {
+  auto player = Player(WholePeriodsFile(44100, 4410, 500.0));
+  std::vector<float> window(kSpectrumWindow, 1.0f);
+  EXPECT_EQ(RenderLeft(*player, 1000), std::vector<float>(1000, 0.0f));
+  EXPECT_EQ(player->RenderedFrames(), 0);
+
+  player->Play(false, false);
+  const std::vector<float> left = RenderLeft(*player, 12000);
+  EXPECT_EQ(std::vector<float>(left.begin() + 6000, left.end()), std::vector<float>(6000, 0.0f));
+  player->AudibleWindow(player->RenderedFrames(), window.data());
+  EXPECT_EQ(window, std::vector<float>(kSpectrumWindow, 0.0f));
+
+  // Playing again after the end starts from the beginning.
+  player->Play(false, false);
+  const std::vector<float> again = RenderLeft(*player, 2000);
+  EXPECT_GT(*std::max_element(again.begin(), again.end()), 0.4f);
+}
+
+// The window ends at the file frame heard at the given output frame, at the file's own
+// rate: 1 s of output is 48000 frames of a 48 kHz file.
+TEST_F(MusicPlayerTest, WindowEndsAtTheAudibleFileFrame) {
+  const std::string path = folder + "/ramp48k.ogg";
+  ASSERT_TRUE(WriteOggVorbis(path, 48000, 2, SineFrames(48000, 2, 96000, 700.0, 0.5, {0})));
+  int error = 0;
+  auto reference = MusicFile::Open(path.c_str(), error);
+  std::vector<float> decoded(2 * 96000);
+  ASSERT_EQ(reference->Read(decoded.data(), 96000), 96000);
+
+  auto player = Player(path);
+  player->Play(true, false);
+  RenderLeft(*player, kOutputRate);
+  std::vector<float> window(kSpectrumWindow);
+  player->AudibleWindow(kOutputRate, window.data());
+  for (int n = 0; n < kSpectrumWindow; ++n) {
+    const long frame = 48000 - kSpectrumWindow + n;
+    ASSERT_FLOAT_EQ(window[n], (decoded[2 * frame] + decoded[2 * frame + 1]) / 2) << "sample " << n;
+  }
+  // Early on, the window reaches back before the start: zeros there.
+  player->AudibleWindow(1000, window.data());
+  const long heard = 1000L * 48000 / kOutputRate;
+  for (int n = 0; n < kSpectrumWindow; ++n) {
+    const long frame = heard - kSpectrumWindow + n;
+    const float expected = frame < 0 ? 0.0f : (decoded[2 * frame] + decoded[2 * frame + 1]) / 2;
+    ASSERT_FLOAT_EQ(window[n], expected) << "sample " << n;
+  }
+}
