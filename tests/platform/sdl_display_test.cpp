@@ -1,0 +1,138 @@
+#include "platform/desktop/sdl_display.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/display_kit.h"
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;  // The show's pixel layout
+
+// The message of the DynamicError that operation throws, or "" when it throws none.
+template <typename Operation>
+static std::string ErrorOf(Operation operation) {
+  try {
+    operation();
+  } catch (const DynamicError& error) {
+    return error.Message();
+  }
+  return "";
+}
+
+TEST(KeyCodeOf, LettersAreUpperCaseAsciiAndEscapeIs27) {
+  const struct {
+    SDL_Keycode key;
+    SDL_Scancode scancode;
+    int expected;
+  } cases[] = {
+      {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 27}, {SDLK_k, SDL_SCANCODE_K, 75},        {SDLK_r, SDL_SCANCODE_R, 82},
+      {SDLK_t, SDL_SCANCODE_T, 84},           {SDLK_a, SDL_SCANCODE_A, 65},        {SDLK_z, SDL_SCANCODE_Z, 90},
+      {SDLK_1, SDL_SCANCODE_1, 49},           {SDLK_SPACE, SDL_SCANCODE_SPACE, 32}, {SDLK_RETURN, SDL_SCANCODE_RETURN, 13},
+      {SDLK_F1, SDL_SCANCODE_F1, 256 + 58},   {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, 256 + 225},
+  };
+  for (const auto& key : cases) {
+    EXPECT_EQ(KeyCodeOf(key.key, key.scancode), key.expected) << "SDL key " << key.key << ", scancode " << key.scancode;
+  }
+}
+
+TEST(PixelFormat, TakesOnly32BitRgbWithoutAlpha) {
+  EXPECT_EQ(ErrorOf([] { PixelFormat format(32, kRed, kGreen, kBlue, 0); }), "");
+  const struct {
+    int bits;
+    uint32_t red, green, blue, alpha;
+  } refused[] = {{24, kRed, kGreen, kBlue, 0}, {32, kBlue, kGreen, kRed, 0}, {32, kRed, kGreen, kBlue, 0xFF000000}};
+  for (const auto& format : refused) {
+    EXPECT_EQ(ErrorOf([&] { PixelFormat refusedFormat(format.bits, format.red, format.green, format.blue, format.alpha); }),
+              "display: cannot make the pixel format: only 32-bit 0x00RRGGBB pixels are supported")
+        << format.bits << " bits, red mask " << std::hex << format.red;
+  }
+}
+
+TEST(FrameSurface, StartsBlackAndKeepsItsPixels) {
+  PixelFormat format(32, kRed, kGreen, kBlue, 0);
+  FrameSurface surface(1024, 768, format);
+  auto* pixels = static_cast<uint32_t*>(surface.Lock());
+  EXPECT_EQ(std::vector<uint32_t>(pixels, pixels + 1024 * 768), std::vector<uint32_t>(1024 * 768, 0u));
+  pixels[0] = 0x123456;
+  pixels[1024 * 768 - 1] = 0xABCDEF;
+  surface.Unlock();
+  auto* again = static_cast<uint32_t*>(surface.Lock());
+  EXPECT_EQ(again[0], 0x123456u);
+  EXPECT_EQ(again[1024 * 768 - 1], 0xABCDEFu);
+  surface.Unlock();
+  EXPECT_EQ(ErrorOf([&] { FrameSurface empty(0, 768, format); }), "display: cannot make a 0x768 surface: the size is out of range");
+}
+
+TEST(DynamicError, ReportWritesTheMessageAndALineBreak) {
+  testing::internal::CaptureStderr();
+  DynamicError("display: cannot open a 1024x768 window: no display available").Report();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "display: cannot open a 1024x768 window: no display available\n");
+}
+
+TEST(DisplayConsole, WithoutADisplayOpenFailsAndSaysWhy) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  PixelFormat format(32, kRed, kGreen, kBlue, 0);
+  DisplayConsole console;
+  console.Option("fullscreen output");
+  EXPECT_EQ(ErrorOf([&] { console.Open("kira", 1024, 768, format, 0); }),
+            "display: cannot open a 1024x768 window: no display available");
+  EXPECT_EQ(ErrorOf([&] { console.Width(); }), "display: cannot tell the width: the console is not open");
+  EXPECT_FALSE(console.KeyWaiting());
+}
+
+// SDL's own off-screen driver stands in for a desktop here.
+class OpenConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    console.Option("windowed output");
+    console.Option("hide cursor");
+    console.Open("kira", 1024, 768, format, 0);
+  }
+  void TearDown() override { unsetenv("SDL_VIDEODRIVER"); }
+
+  static void Press(SDL_Keycode key, SDL_Scancode scancode) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = scancode;
+    SDL_PushEvent(&event);
+  }
+
+  PixelFormat format{32, kRed, kGreen, kBlue, 0};
+  DisplayConsole console;
+};
+
+TEST_F(OpenConsoleTest, ReportsItsSizeAndPresentsTheSurface) {
+  EXPECT_EQ(console.Width(), 1024);
+  EXPECT_EQ(console.Height(), 768);
+  EXPECT_FALSE(console.Option("stretch output"));
+  FrameSurface surface(console.Width(), console.Height(), format);
+  EXPECT_EQ(ErrorOf([&] {
+              surface.CopyTo(console);
+              console.Update();
+            }),
+            "");
+  FrameSurface small(640, 480, format);
+  EXPECT_EQ(ErrorOf([&] { small.CopyTo(console); }), "display: cannot copy a 640x480 surface onto a 1024x768 console");
+  console.Close();
+  EXPECT_EQ(ErrorOf([&] { console.Update(); }), "display: cannot present the frame: the console is not open");
+}
+
+TEST_F(OpenConsoleTest, KeysArriveInOrderAndACloseRequestIsEscape) {
+  EXPECT_FALSE(console.KeyWaiting());
+  Press(SDLK_k, SDL_SCANCODE_K);
+  Press(SDLK_r, SDL_SCANCODE_R);
+  Press(SDLK_t, SDL_SCANCODE_T);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  std::vector<int> codes;
+  while (console.KeyWaiting()) codes.push_back(console.ReadKey().Code());
+  EXPECT_EQ(codes, (std::vector<int>{75, 82, 84, 27}));
+}
