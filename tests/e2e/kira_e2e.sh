@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# One end-to-end case of the real kira program: its own X server (Xvfb), real key
+# events (xdotool), screenshots (ImageMagick), in a fresh folder with a short music file.
+#   kira_e2e.sh CASE KIRA WRITE_TEST_OGG
+# CASE: dialog-escape | window-escape | missing-music | no-display
+set -euo pipefail
+
+case_name=$1
+kira=$2
+write_ogg=$3
+
+window_wait_s=20    # A window must appear within this many seconds
+escape_exit_s=2     # The show must end within this many seconds of Escape
+
+fail() {
+  echo "e2e $case_name: $*" >&2
+  if [ -n "${work:-}" ] && [ -s "$work/stderr" ]; then
+    echo "--- kira's standard error:" >&2
+    cat "$work/stderr" >&2
+  fi
+  exit 1
+}
+
+for tool in Xvfb xdotool import identify stream; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup.sh packages installs it)"
+done
+
+work=$(mktemp -d /tmp/kira-e2e.XXXXXX)
+xvfb_pid=""
+kira_pid=""
+exit_code=""
+cleanup() {
+  [ -n "$kira_pid" ] && kill "$kira_pid" 2>/dev/null && wait "$kira_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cd "$work"
+if [ "$case_name" != missing-music ]; then
+  "$write_ogg" qx-kirara.ogg 2 || fail "cannot write the music file"
+fi
+# The tests use the show's own silent output: SDL is pointed at an audio driver that
+# does not exist, so nothing sounds while they run.
+export SDL_AUDIODRIVER=kira-e2e-silent
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+# Starts Xvfb on a display number it picks itself, and waits until it serves.
+start_x() {
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(tr -d '\n' <"$work/display")"
+}
+
+start_kira() {
+  "$kira" >"$work/stdout" 2>"$work/stderr" &
+  kira_pid=$!
+}
+
+# Prints the id of the visible window titled exactly $1, waiting for it.
+wait_window() {
+  local deadline=$((SECONDS + window_wait_s)) id
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    kill -0 "$kira_pid" 2>/dev/null || fail "kira ended before a window titled \"$1\" appeared"
+    sleep 0.1
+  done
+  fail "no window titled \"$1\" within $window_wait_s s"
+}
+
+kira_window_visible() { xdotool search --onlyvisible --name '^kira$' >/dev/null 2>&1; }
+
+send_keys() {
+  local window=$1
+  shift
+  timeout 5 xdotool windowfocus --sync "$window" || fail "cannot focus window $window"
+  xdotool key --delay 50 "$@"
+}
+
+# Waits up to $1 seconds for kira to end and sets exit_code; fails if it does not end.
+# With $2 = no-kira-window, a visible "kira" window meanwhile fails the case.
+wait_exit() {
+  local limit_ms=$(($1 * 1000)) watch=${2:-} start_ms
+  start_ms=$(date +%s%3N)
+  while kill -0 "$kira_pid" 2>/dev/null; do
+    if [ "$watch" = no-kira-window ] && kira_window_visible; then fail "a window titled \"kira\" appeared"; fi
+    [ $(($(date +%s%3N) - start_ms)) -le "$limit_ms" ] || fail "kira still runs $1 s later"
+    sleep 0.05
+  done
+  exit_code=0
+  wait "$kira_pid" || exit_code=$?
+  kira_pid=""
+}
+
+# True when every pixel of the region (WxH+X+Y) of the picture is black.
+region_black() {
+  local values
+  values=$(stream -map rgb -storage-type char -extract "$2" "$1" - | od -An -v -tu1 | tr -s ' ' '\n' | grep -v '^$' | sort -u)
+  [ "$values" = 0 ]
+}
+
+# Tab to "fullscreen", Space to clear it, Return for OK: a 1024x768 window titled "kira".
+open_windowed_show() {
+  local dialog window geometry
+  dialog=$(wait_window 'darov dozav')
+  kira_window_visible && fail "a window titled \"kira\" is up with the dialog"
+  send_keys "$dialog" Tab space Return
+  window=$(wait_window kira)
+  geometry=$(xdotool getwindowgeometry --shell "$window")
+  echo "$geometry" | grep -qx 'WIDTH=1024' && echo "$geometry" | grep -qx 'HEIGHT=768' ||
+    fail "the kira window is not 1024x768: $geometry"
+  echo "$window"
+}
+
+escape_show() {
+  send_keys "$1" Escape
+  wait_exit "$escape_exit_s"
+  [ "$exit_code" = 0 ] || fail "exit code $exit_code after Escape in the show, expected 0"
+}
+
+case "$case_name" in
+  dialog-escape)
+    start_x
+    start_kira
+    dialog=$(wait_window 'darov dozav')
+    kira_window_visible && fail "a window titled \"kira\" is up with the dialog"
+    send_keys "$dialog" Escape
+    wait_exit 10 no-kira-window
+    [ "$exit_code" = 1 ] || fail "exit code $exit_code after Escape in the dialog, expected 1"
+    ;;
+  window-escape)
+    start_x
+    start_kira
+    window=$(open_windowed_show)
+    import -window "$window" "$work/shot.png" || fail "no screenshot of the kira window"
+    [ "$(identify -format '%w %h' "$work/shot.png")" = "1024 768" ] || fail "the screenshot is not 1024x768"
+    # The show never draws column 0 nor row 767.
+    region_black "$work/shot.png" 1x768+0+0 || fail "column 0 of the frame is not black"
+    region_black "$work/shot.png" 1024x1+0+767 || fail "row 767 of the frame is not black"
+    escape_show "$window"
+    [ ! -e "$work/out.txt" ] || fail "out.txt was created"
+    ;;
+  missing-music)
+    start_x
+    start_kira
+    window=$(open_windowed_show)
+    escape_show "$window"
+    ;;
+  no-display)
+    unset DISPLAY
+    start_kira
+    wait_exit 20
+    [ "$exit_code" = 0 ] || fail "exit code $exit_code without a display, expected 0"
+    grep -qx 'display: cannot open a 1024x768 window: no display available' "$work/stderr" ||
+      fail "no report of the missing display on standard error"
+    ;;
+  *)
+    fail "unknown case"
+    ;;
+esac
+echo "e2e $case_name: passed"
