@@ -17,10 +17,10 @@ int32_t PolygonMultiplier = 2;
 // The passes touch rows 0..766 and columns 1..1023: the last row and the first column are
 // never written, whatever a pass does.
 constexpr int kFirstColumn = 1;                               // Leftmost column a pass touches
-constexpr int kPassColumns = kFrameWidth - kFirstColumn;      // Columns a pass touches per row
 constexpr int kPassRows = kFrameHeight - 1;                   // Rows a pass with row step 1 touches
 constexpr int kGreyLevels = 256;                              // Values of a picture pixel
 constexpr int32_t kMinTextBlockFirstRow = 2;                  // The overlay reads up to two rows above a block
+constexpr int kClearBandRows = 16;                            // Rows the clear writes per memset, 64 KiB
 
 // Where the chosen text block shows in this frame's even rows.
 struct TextOverlay {
@@ -32,19 +32,32 @@ struct TextOverlay {
   int32_t columnShift;     // Text column = frame column + columnShift
 };
 
-// Every pixel of rows 0..766, columns 1..1023 becomes black.
-static void ClearPass(Pixel* frame) {
-  for (int row = 0; row < kPassRows; ++row) {
-    std::memset(frame + row * kFrameWidth + kFirstColumn, 0, kPassColumns * sizeof(Pixel));
+void ClearPass(Pixel* frame) {
+  // One memset per band of rows runs at the speed of a plain memset; it also zeroes column 0
+  // of every row but the first, which is put back while the band is still in the cache.
+  for (int row = 0; row < kPassRows; row += kClearBandRows) {
+    const int rows = std::min(kClearBandRows, kPassRows - row);
+    Pixel* band = frame + row * kFrameWidth;
+    Pixel firstColumn[kClearBandRows];
+    for (int i = 1; i < rows; ++i) firstColumn[i] = band[i * kFrameWidth];
+    std::memset(band + kFirstColumn, 0, (rows * kFrameWidth - kFirstColumn) * sizeof(Pixel));
+    for (int i = 1; i < rows; ++i) band[i * kFrameWidth] = firstColumn[i];
   }
 }
 
-// Every pixel of rows 0..766, columns 1..1023 shows the flash picture's grey.
-static void FlashPass(Pixel* frame, const int32_t* picture) {
+// Packs a whole row of picture values into grey words; a whole row is a multiple of the
+// vector width, so the compiler vectorises it without a scalar tail.
+static void PackGreyRow(Pixel* __restrict out, const int32_t* __restrict in) {
+#pragma GCC unroll 4
+  for (int x = 0; x < kFrameWidth; ++x) out[x] = PackGrey(in[x]);
+}
+
+void FlashPass(Pixel* frame, const int32_t* picture) {
   for (int row = 0; row < kPassRows; ++row) {
-    Pixel* out = frame + row * kFrameWidth + kFirstColumn;
-    const int32_t* in = picture + row * kPictureWidth + kFirstColumn;
-    for (int i = 0; i < kPassColumns; ++i) out[i] = PackGrey(in[i]);
+    Pixel* out = frame + row * kFrameWidth;
+    const Pixel firstColumn = out[0];
+    PackGreyRow(out, picture + row * kPictureWidth);
+    out[0] = firstColumn;
   }
 }
 
@@ -79,12 +92,12 @@ static bool PlaceTextOverlay(const TextBlock& block, TextOverlay* overlay) {
   return overlay->firstColumn < overlay->endColumn;
 }
 
-// Repaints the even rows 0..766, columns 1..1023, with the background at this frame's bass
-// level and, where overlay is given, the text block's ink in LineColour.
-static void BackgroundPass(Pixel* frame, const TextOverlay* overlay) {
+void BackgroundPass(Pixel* frame, const TextBlock* block) {
   Pixel words[kGreyLevels];
   FillGreyWords(words);
   const Pixel ink = LineColour;
+  TextOverlay placed;
+  const TextOverlay* overlay = block != nullptr && PlaceTextOverlay(*block, &placed) ? &placed : nullptr;
 
   for (int row = 0; row < kPassRows; row += 2) {
     Pixel* out = frame + row * kFrameWidth;
@@ -92,6 +105,7 @@ static void BackgroundPass(Pixel* frame, const TextOverlay* overlay) {
     const bool text = overlay != nullptr && row >= overlay->firstFrameRow && row <= overlay->lastFrameRow;
     const int plainEnd = text ? overlay->firstColumn : kFrameWidth;
     // A background value is 0..255; the mask keeps a stray value inside the table.
+#pragma GCC unroll 8
     for (int x = kFirstColumn; x < plainEnd; ++x) out[x] = words[in[x] & 0xFF];
     if (!text) continue;
 
@@ -104,10 +118,9 @@ static void BackgroundPass(Pixel* frame, const TextOverlay* overlay) {
   }
 }
 
-// The block the overlay shows this frame, or null when it shows none: with no block at all,
-// or a block so close to the top of the text picture that the walk would read above it.
-static const TextBlock* ChooseTextBlock() {
+const TextBlock* ChooseTextBlock() {
   if (!OverlayOption || TextBlockCount <= 0) return nullptr;
+  // ElapsedMs is not negative in the show; a negative one still picks a block of the table.
   int32_t b = ElapsedMs % TextBlockCount;
   if (b < 0) b += TextBlockCount;
   const TextBlock& block = TextBlockTable[b];
@@ -137,7 +150,5 @@ void ComposeFrame(Pixel* frame) {
   DrawFigure(FigureDepth, PolygonMultiplier, smallRadius, VertexCount, -ColourPeriod, frame, kFigureCentreX,
              kFigureCentreY, LineColour);
 
-  TextOverlay overlay;
-  const bool showText = block != nullptr && PlaceTextOverlay(*block, &overlay);
-  BackgroundPass(frame, showText ? &overlay : nullptr);
+  BackgroundPass(frame, block);
 }

@@ -14,5 +14,15 @@ constexpr int32_t kFigureCentreX = 512;  // Column of the figures' centre
 constexpr int32_t kFigureCentreY = 384;  // Row of the figures' centre
 constexpr int32_t kTextInkThreshold = 85;  // A text value up to this is drawn as ink
 
+struct TextBlock;
+
 // Draws the frame into the locked surface's pixels; called once per frame between lock and unlock.
 void ComposeFrame(Pixel* frame);
+// The block the overlay shows this frame, or null: overlay off, no block, or one starting above row 2.
+const TextBlock* ChooseTextBlock();
+// Blackens rows 0..766, columns 1..1023. Cost: about one memset of the frame.
+void ClearPass(Pixel* frame);
+// Fills rows 0..766, columns 1..1023 with the grey words of picture. Cost: about one copy of the frame.
+void FlashPass(Pixel* frame, const int32_t* picture);
+// Repaints the even rows 0..766, columns 1..1023, with the background at BassLevel and block's ink, if any.
+void BackgroundPass(Pixel* frame, const TextBlock* block);

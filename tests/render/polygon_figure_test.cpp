@@ -171,3 +171,21 @@ TEST_F(DrawFigureTest, SameChordsInSameOrderAsThePlainForm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawFigureTest, LargeStarsMatchThePlainFormToo) {
+  // Point counts around the size of the figure's point table, and far beyond it.
+  struct Case {
+    int32_t depth, multiplier, count;
+  };
+  const Case cases[] = {{1, 1, 61}, {1, 1, 62}, {1, 1, 63}, {1, 2, 31}, {1, 2, 32}, {1, 3, 21}, {0, 2, 500}};
+  for (const Case& c : cases)
+    for (const double divisor : {200 * kPi, -1.0, 0.0})
+      for (const int32_t elapsed : {0, 4321}) {
+        const FigureArgs args{c.depth, c.multiplier, 120, c.count, divisor, 512, 384, elapsed};
+        ASSERT_EQ(Chords(args), PlainChords(args)) << Describe(args);
+      }
+}
+
+}  // namespace
