@@ -40,9 +40,9 @@ cd "$work"
 if [ "$case_name" != missing-music ]; then
   "$write_ogg" qx-kirara.ogg 2 || fail "cannot write the music file"
 fi
-# The tests use the show's own silent output: SDL is pointed at an audio driver that
-# does not exist, so nothing sounds while they run.
-export SDL_AUDIODRIVER=kira-e2e-silent
+# SDL's dummy audio driver takes the sound like a card paced by the clock, so nothing
+# sounds while the tests run.
+export SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 # Starts Xvfb on a display number it picks itself, and waits until it serves.

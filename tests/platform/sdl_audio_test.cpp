@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -112,23 +113,28 @@ TEST_F(AudioLibraryTest, SpectrumIsZeroUntilTheMusicPlays) {
   EXPECT_EQ(SpectrumAfterStart(stream), std::vector<float>(kSpectrumBins, 0.0f));
 }
 
-// The analysis follows the music at the file's own rate, muted or not, on one channel or two.
+// The analysis follows the music at the file's own rate, muted or not, on one channel or
+// two, on the silent output and on an SDL device (SDL's dummy driver, paced like a card).
 TEST_F(AudioLibraryTest, PlayingMusicReadsItsSpectrum) {
   const struct {
     const char* what;
+    int device;
     int rate;
     int bin;
     std::vector<int> channels;
     bool muted;
     float expected;
   } cases[] = {
-      {"44.1 kHz, bin 12", 44100, 12, {0, 1}, false, 0.25f},
-      {"44.1 kHz, bin 80, muted", 44100, 80, {0, 1}, true, 0.25f},
-      {"48 kHz, bin 80", 48000, 80, {0, 1}, false, 0.25f},
-      {"48 kHz, bin 393, left only", 48000, 393, {0}, false, 0.125f},
+      {"44.1 kHz, bin 12", kSilentDevice, 44100, 12, {0, 1}, false, 0.25f},
+      {"44.1 kHz, bin 80, muted", kSilentDevice, 44100, 80, {0, 1}, true, 0.25f},
+      {"48 kHz, bin 80", kSilentDevice, 48000, 80, {0, 1}, false, 0.25f},
+      {"48 kHz, bin 393, left only", kSilentDevice, 48000, 393, {0}, false, 0.125f},
+      {"SDL device, 48 kHz, bin 20", -1, 48000, 20, {0, 1}, false, 0.25f},
+      {"SDL device, 44.1 kHz, bin 180, muted", -1, 44100, 180, {0, 1}, true, 0.25f},
   };
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   for (const auto& music : cases) {
-    ASSERT_TRUE(BASS_Init(kSilentDevice, 44100, 0, nullptr));
+    ASSERT_TRUE(BASS_Init(music.device, 44100, 0, nullptr));
     if (music.muted) {
       EXPECT_TRUE(BASS_SetVolume(0));
     }
@@ -141,13 +147,43 @@ TEST_F(AudioLibraryTest, PlayingMusicReadsItsSpectrum) {
     EXPECT_LT(bins[music.bin + 5], 0.01 * music.expected) << music.what;
     BASS_Free();
   }
+  unsetenv("SDL_AUDIODRIVER");
 }
 
-// A 0.2 s file read 0.5 s after it started is in its third round.
+// Stopped output holds the music where it is; started again, it goes on from there.
+TEST_F(AudioLibraryTest, StopHoldsTheMusicAndStartResumesIt) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  for (int device : {kSilentDevice, -1}) {
+    ASSERT_TRUE(BASS_Init(device, 44100, 0, nullptr));
+    const std::string path = folder + "/steps.ogg";
+    // 0.5 s at bin 40, then 0.5 s at bin 120.
+    std::vector<float> samples = SineFrames(44100, 1, 22050, 40 * 44100 / 2048.0, 0.5, {0});
+    const std::vector<float> second = SineFrames(44100, 1, 22050, 120 * 44100 / 2048.0, 0.5, {0});
+    samples.insert(samples.end(), second.begin(), second.end());
+    ASSERT_TRUE(WriteOggVorbis(path, 44100, 1, samples));
+    const StreamHandle stream = BASS_StreamCreateFile(false, path.c_str(), 0, 0, 0);
+    ASSERT_TRUE(BASS_StreamPlay(stream, false, kStreamLoopFlag));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(BASS_Stop());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::vector<float> bins(kSpectrumBins);
+    BASS_ChannelGetData(stream, bins.data(), kSpectrumRequest);
+    EXPECT_GT(bins[40], 0.2f) << "device " << device << ": still in the first half while stopped";
+    EXPECT_TRUE(BASS_Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    BASS_ChannelGetData(stream, bins.data(), kSpectrumRequest);
+    EXPECT_GT(bins[120], 0.2f) << "device " << device << ": in the second half after the restart";
+    BASS_Free();
+  }
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+// A 0.2 s file read 0.5 s after it started is in its third round. It holds whole
+// periods of its sine (345 of 25.6 frames), so no window across the loop point differs.
 TEST_F(AudioLibraryTest, LoopedMusicGoesOnPastItsEnd) {
   ASSERT_TRUE(BASS_Init(kSilentDevice, 44100, 0, nullptr));
   const std::string path = folder + "/short.ogg";
-  ASSERT_TRUE(WriteOggVorbis(path, 44100, 1, SineFrames(44100, 1, 8820, 80 * 44100 / 2048.0, 0.5, {0})));
+  ASSERT_TRUE(WriteOggVorbis(path, 44100, 1, SineFrames(44100, 1, 8832, 80 * 44100 / 2048.0, 0.5, {0})));
   const StreamHandle stream = BASS_StreamCreateFile(false, path.c_str(), 0, 0, 0);
   ASSERT_TRUE(BASS_StreamPlay(stream, false, kStreamLoopFlag));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
