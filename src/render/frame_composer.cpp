@@ -71,10 +71,10 @@ static void FillGreyWords(Pixel* words) {
   }
 }
 
-// Works out which frame pixels show the chosen block. The walk from the bottom lowers the
-// running text row s by 2 before each odd row counter y inside top < y < 768 - top, and
-// counter y draws frame row y - 1 from text row s - 1; so the highest such counter yHigh
-// shows text row endRow - 3 and every frame row r shows text row r + endRow - 2 - yHigh.
+// Works out which frame pixels show the chosen block. Walking up from the bottom, the running
+// text row s drops by 2 before each odd row counter y inside top < y < 768 - top, and counter
+// y draws frame row y - 1 from text row s - 1. So the highest such counter shows text row
+// endRow - 3, and frame row r shows text row r + endRow - 2 - highCounter, in any order of rows.
 // Returns false when no pixel shows text.
 static bool PlaceTextOverlay(const TextBlock& block, TextOverlay* overlay) {
   int32_t highCounter = std::min<int32_t>(kFrameHeight - 1, kFrameHeight - 1 - block.top);

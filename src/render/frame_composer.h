@@ -18,7 +18,7 @@ struct TextBlock;
 
 // Draws the frame into the locked surface's pixels; called once per frame between lock and unlock.
 void ComposeFrame(Pixel* frame);
-// The block the overlay shows this frame, or null: overlay off, no block, or one starting above row 2.
+// The block the overlay shows this frame, or null: overlay off, no block, or a block whose firstRow is below 2.
 const TextBlock* ChooseTextBlock();
 // Blackens rows 0..766, columns 1..1023. Cost: about one memset of the frame.
 void ClearPass(Pixel* frame);

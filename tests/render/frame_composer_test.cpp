@@ -233,6 +233,30 @@ TEST_F(ComposeFrameTest, BlocksThatShowNoText) {
   }
 }
 
+TEST_F(ComposeFrameTest, ChoosesTheBlockByElapsedTime) {
+  struct Case {
+    bool overlay;
+    int32_t count;
+    int32_t elapsed;
+    int expected;  // Index into the table, or -1 for no block
+  };
+  const Case cases[] = {
+      {true, 3, 0, 0},           {true, 3, 3001, 1},         {true, 3, 250000, 1}, {true, 1, 777, 0},
+      {false, 3, 1, -1},         {true, 0, 5, -1},
+      // The show's clock never goes below 0; if it did, the choice would still stay in the table.
+      {true, 3, -1, 2},          {true, 3, INT32_MIN, 1},
+  };
+  for (const Case& c : cases) {
+    SetBlocks({Block(17, 145, 24, 399), Block(190, 310, 30, 880), Block(400, 520, 5, 600)});
+    TextBlockCount = c.count;
+    OverlayOption = c.overlay;
+    ElapsedMs = c.elapsed;
+    const TextBlock* expected = c.expected < 0 ? nullptr : &TextBlockTable[c.expected];
+    EXPECT_EQ(ChooseTextBlock(), expected) << "overlay " << c.overlay << " count " << c.count << " ElapsedMs "
+                                           << c.elapsed;
+  }
+}
+
 TEST_F(ComposeFrameTest, CollapsedFiguresLeaveTheOddRowsAlone) {
   struct Case {
     int32_t radius;
