@@ -46,12 +46,12 @@ class MusicPlayerTest : public ::testing::Test {
 };
 
 // A gap or a jump at the loop point shows as a step far larger than the sine's own,
-// or as a quiet stretch; both rates, with and without resampling.
+// or as a quiet stretch; at the output rate, above it and far below it.
 TEST_F(MusicPlayerTest, LoopsWithoutAGapOrAClick) {
   const struct {
     int rate;
     long frames;
-  } files[] = {{44100, 4410}, {48000, 4800}};
+  } files[] = {{44100, 4410}, {48000, 4800}, {8000, 800}};
   for (const auto& file : files) {
     auto player = Player(WholePeriodsFile(file.rate, file.frames, 500.0));
     player->Play(true, false);

@@ -7,14 +7,17 @@
 
 #include "platform/common/spectrum.h"
 
-constexpr long kDecodeBlock = 1024;        // File frames decoded at a time
+constexpr long kDecodeBlock = 1024;        // File frames decoded at a time, at most
 constexpr int kHistoryFrames = 1 << 17;    // Mono frames kept: the window plus the decoder's lead, at any rate
 constexpr int kMaxBlocksPerRender = 512;   // Bounds the decoding one render may do, whatever the file's rate
 
 MusicPlayer::MusicPlayer(std::unique_ptr<MusicFile> file, int outputRate)
     : file_(std::move(file)), outputRate_(outputRate), history_(kHistoryFrames, 0.0f) {
-  chunk_.resize(static_cast<size_t>(kDecodeBlock) * file_->Channels());
-  stereo_.resize(2 * kDecodeBlock);
+  // A file far slower than the output decodes in smaller blocks, so that one block never
+  // turns into more than about a block of output.
+  decodeBlock_ = std::clamp<long>(kDecodeBlock * static_cast<long long>(file_->SampleRate()) / outputRate, 1, kDecodeBlock);
+  chunk_.resize(static_cast<size_t>(decodeBlock_) * file_->Channels());
+  stereo_.resize(2 * decodeBlock_);
   converter_ = SDL_NewAudioStream(AUDIO_F32SYS, 2, file_->SampleRate(), AUDIO_F32SYS, 2, outputRate_);
 }
 
@@ -41,10 +44,10 @@ void MusicPlayer::Play(bool loop, bool restart) {
 // Decodes one block into the converter and the history; false once the music has ended.
 bool MusicPlayer::DecodeMore() {
   if (ended_) return false;
-  long got = file_->Read(chunk_.data(), kDecodeBlock);
+  long got = file_->Read(chunk_.data(), decodeBlock_);
   // Starting over right after the last frame makes the loop seamless; a file that
   // gives nothing from its start ends instead of spinning.
-  if (got == 0 && loop_ && decoded_ > 0 && file_->Seek(0)) got = file_->Read(chunk_.data(), kDecodeBlock);
+  if (got == 0 && loop_ && decoded_ > 0 && file_->Seek(0)) got = file_->Read(chunk_.data(), decodeBlock_);
   if (got == 0) {
     ended_ = true;
     SDL_AudioStreamFlush(converter_);

@@ -35,6 +35,7 @@ class MusicPlayer {
 
   std::unique_ptr<MusicFile> file_;
   int outputRate_;
+  long decodeBlock_ = 0;        // File frames decoded at a time
   _SDL_AudioStream* converter_ = nullptr;
   bool playing_ = false;
   bool loop_ = false;

@@ -53,6 +53,18 @@ static bool Fail(int code) {
   return false;
 }
 
+// Sets the error code and gives the "no stream" answer.
+static StreamHandle FailStream(int code) {
+  LastError = code;
+  return 0;
+}
+
+// Sets the error code and gives the failed-request answer; the buffer is untouched.
+static int32_t FailRequest(int code) {
+  LastError = code;
+  return -1;
+}
+
 static bool Succeed() {
   LastError = kAudioOk;
   return true;
@@ -142,15 +154,15 @@ StreamHandle BASS_StreamCreateFile(bool fromMemory, const void* file, uint32_t o
   int outputRate = 0;
   {
     std::lock_guard<std::mutex> guard(Audio.lock);
-    if (!Audio.initialised) return Fail(kAudioErrorInit), 0;
+    if (!Audio.initialised) return FailStream(kAudioErrorInit);
     outputRate = Audio.outputRate;
   }
-  if (fromMemory || file == nullptr || offset != 0 || length != 0) return Fail(kAudioErrorIllegal), 0;
+  if (fromMemory || file == nullptr || offset != 0 || length != 0) return FailStream(kAudioErrorIllegal);
   int error = kAudioOk;
   std::unique_ptr<MusicFile> music = MusicFile::Open(static_cast<const char*>(file), error);
-  if (music == nullptr) return Fail(error), 0;
+  if (music == nullptr) return FailStream(error);
   auto player = std::make_unique<MusicPlayer>(std::move(music), outputRate);
-  if (!player->Ready()) return Fail(kAudioErrorFileFormat), 0;
+  if (!player->Ready()) return FailStream(kAudioErrorFileFormat);
 
   std::lock_guard<std::mutex> guard(Audio.lock);
   const StreamHandle handle = ++Audio.lastHandle;
@@ -199,8 +211,8 @@ int32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t request) {
   {
     std::lock_guard<std::mutex> guard(Audio.lock);
     const auto found = Audio.streams.find(handle);
-    if (found == Audio.streams.end()) return Fail(kAudioErrorHandle), -1;
-    if (request != kSpectrumRequest || buffer == nullptr) return Fail(kAudioErrorIllegal), -1;
+    if (found == Audio.streams.end()) return FailRequest(kAudioErrorHandle);
+    if (request != kSpectrumRequest || buffer == nullptr) return FailRequest(kAudioErrorIllegal);
     // What is audible now: what the output took, less what it has not played yet of its last block.
     const double sinceHandOver = std::chrono::duration<double>(Clock::now() - Audio.lastHandOver).count();
     const int64_t stillBuffered = std::max<int64_t>(0, kOutputBlock - static_cast<int64_t>(sinceHandOver * Audio.outputRate));
