@@ -1,0 +1,116 @@
+// The capture platform's display kit: presented frames go to the presenter with the
+// values of their lock, the clock moves one frame per update, and each frame's key
+// drain finds the listed presses and, after the last frame, Escape.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/show_state.h"
+#include "platform/capture/capture_platform.h"
+#include "platform/display_kit.h"
+#include "sequencer/scene_sequencer.h"
+#include "sequencer/spectrum_bands.h"
+
+class CaptureDisplay : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetInitialValues(false);
+    CaptureConfig = CaptureSetup{};
+    CaptureConfig.present = [this](const FrameValues& values, const Pixel* pixels, int width, int height) {
+      presented.push_back(values);
+      firstPixels.push_back(pixels[0]);
+      EXPECT_EQ(width, 8);
+      EXPECT_EQ(height, 2);
+    };
+    ResetCapturePlatform();
+  }
+
+  // Runs frames like the frame loop and returns the key codes each drain found.
+  std::vector<std::vector<int>> RunFrames(int count) {
+    DisplayConsole console;
+    PixelFormat format(32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    console.Open("kira", 8, 2, format, 0);
+    FrameSurface surface(console.Width(), console.Height(), format);
+    std::vector<std::vector<int>> drains;
+    for (int frame = 0; frame < count; ++frame) {
+      EXPECT_FALSE(console.KeyWaiting()) << "a key waits at the top of frame " << frame;
+      ElapsedMs = static_cast<int32_t>(timeGetTime());
+      SceneState = frame;
+      Pixel* pixels = static_cast<Pixel*>(surface.Lock());
+      pixels[0] = 0x100 + frame;
+      SceneState = -1;  // Changes after the lock do not reach the frame's values
+      surface.Unlock();
+      surface.CopyTo(console);
+      console.Update();
+      drains.emplace_back();
+      while (console.KeyWaiting()) drains.back().push_back(console.ReadKey().Code());
+    }
+    return drains;
+  }
+
+  std::vector<FrameValues> presented;
+  std::vector<Pixel> firstPixels;
+};
+
+TEST_F(CaptureDisplay, KeysArriveInTheirFramesDrainInOrderAndEscapeAfterTheLastFrame) {
+  CaptureConfig.keys = {{1, 75}, {3, 82}, {3, 84}, {3, 27}, {9, 75}};
+  CaptureConfig.lastFrame = 4;
+  const std::vector<std::vector<int>> drains = RunFrames(6);
+  const std::vector<std::vector<int>> expected = {{}, {75}, {}, {82, 84, 27}, {27}, {}};
+  EXPECT_EQ(drains, expected);
+}
+
+TEST_F(CaptureDisplay, EachUpdateHandsOverTheFrameWithTheValuesOfItsLock) {
+  CaptureConfig.fps = 50;
+  SpectrumBuffer[12] = 0.5f;
+  SpectrumBuffer[393] = 0.25f;
+  ClearRequest = true;
+  OverlayOption = true;
+  LineColour = 0x123456;
+  RunFrames(3);
+  ASSERT_EQ(presented.size(), 3u);
+  for (int frame = 0; frame < 3; ++frame) {
+    const FrameValues& v = presented[frame];
+    EXPECT_EQ(v.frame, frame);
+    EXPECT_EQ(v.elapsedMs, frame * 20);  // The clock moves one frame period per update
+    EXPECT_EQ(v.scene, frame);
+    EXPECT_EQ(v.bins[0], 0.5f);
+    EXPECT_EQ(v.bins[4], 0.25f);
+    EXPECT_TRUE(v.clearRan);
+    EXPECT_TRUE(v.overlay);
+    EXPECT_EQ(v.lineColour, 0x123456u);
+    EXPECT_EQ(v.pulseGain, PulseGain);
+    EXPECT_EQ(firstPixels[frame], 0x100u + frame);
+  }
+  EXPECT_EQ(CaptureFramesPresented(), 3);
+}
+
+TEST_F(CaptureDisplay, MisuseRaisesTheKitsError) {
+  PixelFormat format(32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  PixelFormat swapped(32, 0x0000FF, 0x00FF00, 0xFF0000, 0);
+  DisplayConsole console;
+  EXPECT_THROW(console.Open("kira", 8, 2, swapped, 0), DynamicError);
+  EXPECT_THROW(console.Update(), DynamicError);  // Not open
+  console.Open("kira", 8, 2, format, 0);
+  EXPECT_THROW(console.Update(), DynamicError);  // Nothing copied on yet
+  EXPECT_THROW(console.ReadKey(), DynamicError);
+  FrameSurface other(4, 4, format);
+  EXPECT_THROW(other.CopyTo(console), DynamicError);
+  EXPECT_TRUE(console.Option("fullscreen output"));
+  EXPECT_FALSE(console.Option("sparkles"));
+}
+
+TEST_F(CaptureDisplay, APresenterFailureStopsTheFrameBeforeTheClockMoves) {
+  CaptureConfig.present = [](const FrameValues&, const Pixel*, int, int) { throw DynamicError("disk full"); };
+  DisplayConsole console;
+  PixelFormat format(32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  console.Open("kira", 8, 2, format, 0);
+  FrameSurface surface(8, 2, format);
+  surface.Lock();
+  surface.Unlock();
+  surface.CopyTo(console);
+  EXPECT_THROW(console.Update(), DynamicError);
+  EXPECT_EQ(CaptureFramesPresented(), 0);
+}

@@ -1,0 +1,99 @@
+#include "platform/capture/video_encoder.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ogg_fixture.h"
+
+// True when needle appears in arguments as consecutive entries.
+static bool HasSequence(const std::vector<std::string>& arguments, const std::vector<std::string>& needle) {
+  return std::search(arguments.begin(), arguments.end(), needle.begin(), needle.end()) != arguments.end();
+}
+
+TEST(VideoEncoderArguments, RawBgr0FramesOnStandardInputAndTheLoopedMusic) {
+  VideoSettings settings;
+  settings.outputPath = "/out/.show.partial-1.mp4";
+  settings.container = "mp4";
+  settings.fps = 30;
+  settings.musicPath = "/music/qx-kirara.ogg";
+  const std::vector<std::string> args = VideoEncoderArguments(settings);
+  EXPECT_EQ(args.front(), "ffmpeg");
+  EXPECT_EQ(args.back(), "/out/.show.partial-1.mp4");
+  for (const std::vector<std::string>& part : std::vector<std::vector<std::string>>{
+           {"-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", "1024x768", "-framerate", "30", "-i", "pipe:0"},
+           {"-stream_loop", "-1", "-i", "/music/qx-kirara.ogg"},
+           {"-map", "0:v:0", "-map", "1:a:0"},
+           {"-c:v", "libx264"},
+           {"-shortest"},
+           {"-f", "mp4"}}) {
+    EXPECT_TRUE(HasSequence(args, part)) << "missing " << part.front() << " ...";
+  }
+}
+
+TEST(VideoEncoderArguments, SilentTrackWithoutMusicAndMatroskaByExtension) {
+  VideoSettings settings;
+  settings.outputPath = "/out/show.mkv";
+  settings.container = VideoContainerFor(settings.outputPath);
+  const std::vector<std::string> args = VideoEncoderArguments(settings);
+  EXPECT_TRUE(HasSequence(args, {"-f", "lavfi", "-i", "anullsrc=channel_layout=stereo:sample_rate=44100"}));
+  EXPECT_TRUE(HasSequence(args, {"-f", "matroska"}));
+  EXPECT_FALSE(HasSequence(args, {"-stream_loop"}));
+}
+
+TEST(VideoContainerFor, Mp4AndMkvOnly) {
+  const struct {
+    const char* path;
+    const char* container;
+  } cases[] = {{"a.mp4", "mp4"}, {"/x/A.MP4", "mp4"}, {"b.mkv", "matroska"}, {"c.avi", ""}, {"mp4", ""}, {"d.mp4/e", ""}};
+  for (const auto& c : cases) EXPECT_EQ(VideoContainerFor(c.path), c.container) << c.path;
+}
+
+TEST(FindProgram, SearchesThePath) {
+  EXPECT_FALSE(FindProgram("sh").empty());
+  EXPECT_TRUE(FindProgram("no-such-program-for-kira").empty());
+  EXPECT_EQ(FindProgram("/bin/sh"), "/bin/sh");
+}
+
+// Starts program in place of ffmpeg on a fresh pending video.
+static VideoEncoder StartInstead(const std::string& program, std::string& finalPath) {
+  VideoEncoder encoder;
+  finalPath = MakeTempFolder() + "/show.mp4";
+  std::string error;
+  EXPECT_TRUE(PrepareFile(finalPath, encoder.file, error)) << error;
+  VideoSettings settings;
+  settings.outputPath = encoder.file.tempPath;
+  settings.container = "mp4";
+  EXPECT_TRUE(StartVideoEncoder(encoder, program, settings, error)) << error;
+  return encoder;
+}
+
+TEST(VideoEncoder, AnEncoderThatFailsLeavesNoVideo) {
+  signal(SIGPIPE, SIG_IGN);
+  std::string finalPath, error;
+  VideoEncoder failing = StartInstead("/bin/false", finalPath);
+  const std::string temporary = failing.file.tempPath;
+  const Pixel pixel = 0;
+  WriteVideoFrame(failing, &pixel, 1, 1, error);
+  EXPECT_FALSE(FinishVideoEncoder(failing, error));
+  EXPECT_NE(error.find("writing " + finalPath + " failed: ffmpeg failed with exit status 1"), std::string::npos) << error;
+  EXPECT_NE(access(finalPath.c_str(), F_OK), 0);
+  EXPECT_NE(access(temporary.c_str(), F_OK), 0);
+}
+
+TEST(VideoEncoder, AnEncoderThatStopsReadingFailsTheNextFrame) {
+  signal(SIGPIPE, SIG_IGN);
+  std::string finalPath, error;
+  VideoEncoder stopped = StartInstead("/bin/true", finalPath);
+  const std::vector<Pixel> frame(kFramePixels, 0);
+  bool written = true;
+  for (int i = 0; i < 4 && written; ++i) written = WriteVideoFrame(stopped, frame.data(), kFrameWidth, kFrameHeight, error);
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find("writing " + finalPath + " failed"), std::string::npos) << error;
+  EXPECT_NE(access(finalPath.c_str(), F_OK), 0);
+  EXPECT_EQ(stopped.pid, -1);
+}
