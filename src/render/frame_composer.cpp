@@ -109,10 +109,10 @@ void BackgroundPass(Pixel* frame, const TextBlock* block) {
     for (int x = kFirstColumn; x < plainEnd; ++x) out[x] = words[in[x] & 0xFF];
     if (!text) continue;
 
-    const int32_t* glyphs =
-        TextPicture + static_cast<ptrdiff_t>(row + overlay->rowShift) * kTextPictureWidth + overlay->columnShift;
+    const int32_t* glyphs = TextPicture + static_cast<ptrdiff_t>(row + overlay->rowShift) * kTextPictureWidth;
+    const int32_t shift = overlay->columnShift;
     for (int x = overlay->firstColumn; x < overlay->endColumn; ++x) {
-      out[x] = glyphs[x] <= kTextInkThreshold ? ink : words[in[x] & 0xFF];
+      out[x] = glyphs[x + shift] <= kTextInkThreshold ? ink : words[in[x] & 0xFF];
     }
     for (int x = overlay->endColumn; x < kFrameWidth; ++x) out[x] = words[in[x] & 0xFF];
   }
