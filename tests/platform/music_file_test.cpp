@@ -140,11 +140,11 @@ TEST_F(MusicFileTest, DamagedFilesNeverHangOrCrash) {
 
 // Two Vorbis files one after the other form a chained file; its links may differ.
 TEST_F(MusicFileTest, ChainedLinksWithMoreChannelsKeepTheFirstLinksLayout) {
-  const std::string mono = folder + "/mono.ogg", six = folder + "/six.ogg", chained = folder + "/chained.ogg";
+  const std::string mono = folder + "/mono.ogg", three = folder + "/three.ogg", chained = folder + "/chained.ogg";
   ASSERT_TRUE(WriteOggVorbis(mono, 48000, 1, SineFrames(48000, 1, 8000, 1000.0, 0.5, {0}), 1));
-  ASSERT_TRUE(WriteOggVorbis(six, 48000, 6, SineFrames(48000, 6, 8000, 1000.0, 0.5, {0, 1, 2, 3, 4, 5}), 2));
+  ASSERT_TRUE(WriteOggVorbis(three, 48000, 3, SineFrames(48000, 3, 8000, 1000.0, 0.5, {0, 1, 2}), 2));
   std::vector<char> bytes = ReadBytes(mono);
-  const std::vector<char> second = ReadBytes(six);
+  const std::vector<char> second = ReadBytes(three);
   bytes.insert(bytes.end(), second.begin(), second.end());
   WriteBytes(chained, bytes, bytes.size());
 
