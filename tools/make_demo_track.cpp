@@ -116,18 +116,19 @@ struct Stereo {
   }
 };
 
-// A sine table read with linear interpolation: phase in cycles.
-static double Sine(double phase) {
-  constexpr int kTable = 8192;
-  static const std::vector<double> table = [] {
-    std::vector<double> t(kTable + 1);
-    for (int i = 0; i <= kTable; ++i) t[i] = std::sin(kTwoPi * i / kTable);
-    return t;
-  }();
-  const double position = (phase - std::floor(phase)) * kTable;
+constexpr int kSineTable = 8192;  // Entries of one sine cycle; linear interpolation between them
+static double SineTable[kSineTable + 1];
+
+static void FillSineTable() {
+  for (int i = 0; i <= kSineTable; ++i) SineTable[i] = std::sin(kTwoPi * i / kSineTable);
+}
+
+// A sine read from the table with linear interpolation: phase in cycles, not negative.
+static inline double Sine(double phase) {
+  const double position = (phase - static_cast<double>(static_cast<int64_t>(phase))) * kSineTable;
   const int index = static_cast<int>(position);
   const double fraction = position - index;
-  return table[index] + (table[index + 1] - table[index]) * fraction;
+  return SineTable[index] + (SineTable[index + 1] - SineTable[index]) * fraction;
 }
 
 static uint32_t NoiseState = 0x2545F491;  // Fixed seed: the same noise in every build
@@ -232,16 +233,16 @@ static void Pad(Stereo& out, double start, double length, const int* chord, cons
   const double detunes[3] = {-0.0035, 0.0, 0.0035};
   const double weights[3] = {0.3, 1.0, 0.3};
   const double pans[3] = {-0.6, 0.0, 0.6};
-  double left[3], right[3];
+  double left[3], right[3], frequencies[4];
   for (int d = 0; d < 3; ++d) Pan(pans[d], left[d], right[d]);
+  for (int voice = 0; voice < 4; ++voice) frequencies[voice] = Frequency(chord[voice]);
   for (int64_t i = 0; i < count; ++i) {
     const double t = static_cast<double>(i) / kRate;
     const double envelope = gain * Rise(t, attack) * Rise(length + release - t, release);
     double l = 0.0, r = 0.0;
     for (int voice = 0; voice < 4; ++voice) {
-      const double f = Frequency(chord[voice]);
       for (int d = 0; d < 3; ++d) {
-        const double phase = f * (1.0 + detunes[d]) * t + 0.31 * voice + 0.17 * d;
+        const double phase = frequencies[voice] * (1.0 + detunes[d]) * t + 0.31 * voice + 0.17 * d;
         const double v = voiceGains[voice] * weights[d] *
                          (Sine(phase) + 0.22 * Sine(2.0 * phase) + 0.08 * Sine(3.0 * phase));
         l += v * left[d];
@@ -664,6 +665,7 @@ int main(int argc, char** argv) {
   }
   const std::string path = argv[1];
   const std::string temporary = path + ".partial";
+  FillSineTable();
   Stereo mix(static_cast<size_t>(SampleAt(kTrackSeconds)));
   Compose(mix);
 

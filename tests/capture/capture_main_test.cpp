@@ -2,7 +2,10 @@
 // end of the show, determinism and failures.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -205,4 +208,30 @@ TEST_F(KiraCapture, VideoHasEveryFrameAtFullSizeAndTheSoundTrack) {
   const ProgramRun volume = RunProgram("/usr/bin/ffmpeg", {"-hide_banner", "-i", out + "/quiet.mkv", "-map", "0:a",
                                                            "-af", "volumedetect", "-f", "null", "-"});
   EXPECT_NE(volume.errors.find("max_volume: -91.0 dB"), std::string::npos) << volume.errors;
+}
+
+TEST_F(KiraCapture, AnInterruptedCaptureLeavesNoFileBehind) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    const std::string out = MakeTempFolder();
+    const std::vector<std::string> arguments = {kCapture, "--music", music_, "--frames", "100000", "--trace",
+                                                out + "/trace.csv", "--video", out + "/show.mp4"};
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execv(kCapture.c_str(), argv.data());
+      _exit(127);
+    }
+    // Waits until the capture has begun writing its files, then interrupts it.
+    for (int i = 0; i < 100 && FolderEntries(out).size() < 2; ++i) usleep(50000);
+    usleep(300000);
+    ASSERT_EQ(FolderEntries(out).size(), 2u);
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
+    usleep(200000);  // ffmpeg, killed too, has let go of its file
+    EXPECT_TRUE(FolderEntries(out).empty()) << "signal " << signal << " left " << FolderEntries(out).front();
+  }
 }

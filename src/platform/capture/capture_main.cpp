@@ -1,12 +1,23 @@
 // kira-capture: the show rendered offline on the capture platform.
 
-#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "driver/startup.h"
 #include "platform/capture/capture_session.h"
+#include "platform/capture/output_file.h"
+#include "platform/capture/video_encoder.h"
+
+// An interrupted capture removes its unfinished files and stops ffmpeg, then ends as
+// the signal would have ended it.
+static void Interrupted(int signal) {
+  KillVideoEncoder();
+  RemovePendingFiles();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
 
 int main(int argc, char** argv) {
   CaptureParse parse = ParseCaptureOptions(argc, argv);
@@ -21,13 +32,14 @@ int main(int argc, char** argv) {
 
   static CaptureSession session;
   session.options = parse.options;
+  // A stopped ffmpeg shows as a failed write, not as the end of this process.
+  std::signal(SIGPIPE, SIG_IGN);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, Interrupted);
   std::string error;
   if (!PrepareCapture(session, error)) {
     std::fprintf(stderr, "kira-capture: %s\n", error.c_str());
     return kCaptureFailed;
   }
-  // A stopped ffmpeg shows as a failed write, not as the end of this process.
-  signal(SIGPIPE, SIG_IGN);
 
   ConfigureCapturePlatform(session, !session.options.quiet && isatty(STDERR_FILENO));
   const int status = RunShow(nullptr, false);

@@ -58,7 +58,22 @@ static std::vector<std::string_view> Split(std::string_view text, char separator
   }
 }
 
-static std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// The text in quotes, with control bytes written as \xNN so an error stays one line.
+static std::string Quoted(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string quoted = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      quoted += "\\x";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 0xF];
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
 
 bool ParseKeyList(const std::string& text, std::vector<CaptureKey>& keys, std::string& error) {
   keys.clear();

@@ -6,7 +6,38 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <climits>
+#include <csignal>
 #include <cstring>
+
+constexpr int kPendingSlots = 8;  // Temporary files that can be open at once: trace, video, one frame
+
+// The temporary files in progress, for RemovePendingFiles; a slot is used while its flag is set.
+static char PendingPaths[kPendingSlots][PATH_MAX];
+static volatile sig_atomic_t PendingUsed[kPendingSlots];
+
+static void Register(const std::string& path) {
+  if (path.size() >= PATH_MAX) return;
+  for (int slot = 0; slot < kPendingSlots; ++slot) {
+    if (PendingUsed[slot]) continue;
+    std::memcpy(PendingPaths[slot], path.c_str(), path.size() + 1);
+    PendingUsed[slot] = 1;
+    return;
+  }
+}
+
+static void Unregister(const std::string& path) {
+  for (int slot = 0; slot < kPendingSlots; ++slot) {
+    if (PendingUsed[slot] && path == PendingPaths[slot]) PendingUsed[slot] = 0;
+  }
+}
+
+void RemovePendingFiles() {
+  for (int slot = 0; slot < kPendingSlots; ++slot) {
+    if (PendingUsed[slot]) unlink(PendingPaths[slot]);
+    PendingUsed[slot] = 0;
+  }
+}
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -49,6 +80,7 @@ bool PrepareFile(const std::string& finalPath, PendingFile& file, std::string& e
     return false;
   }
   close(descriptor);
+  Register(file.tempPath);
   return true;
 }
 
@@ -59,11 +91,15 @@ bool CommitFile(PendingFile& file, std::string& error) {
     DiscardFile(file);
     return false;
   }
+  Unregister(file.tempPath);
   file.tempPath.clear();
   return true;
 }
 
 void DiscardFile(PendingFile& file) {
-  if (!file.tempPath.empty()) unlink(file.tempPath.c_str());
+  if (!file.tempPath.empty()) {
+    unlink(file.tempPath.c_str());
+    Unregister(file.tempPath);
+  }
   file.tempPath.clear();
 }

@@ -17,6 +17,8 @@ bool PrepareFile(const std::string& finalPath, PendingFile& file, std::string& e
 bool CommitFile(PendingFile& file, std::string& error);
 // Removes the temporary file, if any.
 void DiscardFile(PendingFile& file);
+// Removes every temporary file not yet committed or discarded; safe inside a signal handler.
+void RemovePendingFiles();
 // The folder part of a path ("." for a bare name).
 std::string FolderOf(const std::string& path);
 // path made absolute against the current folder (unchanged when already absolute or empty).

@@ -18,6 +18,14 @@ constexpr const char* kVideoQuality = "20";        // x264 constant rate factor:
 constexpr const char* kAudioBitrate = "192k";      // AAC bit rate of the sound track
 constexpr const char* kSilentTrack = "anullsrc=channel_layout=stereo:sample_rate=44100";  // --no-sound
 
+// The ffmpeg process while it runs, for KillVideoEncoder.
+static volatile pid_t RunningEncoder = -1;
+
+void KillVideoEncoder() {
+  // Not SIGTERM: ffmpeg would go on to finish the file that is being removed.
+  if (RunningEncoder > 0) kill(RunningEncoder, SIGKILL);
+}
+
 std::string FindProgram(const std::string& name) {
   if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : "";
   const char* path = std::getenv("PATH");
@@ -94,6 +102,7 @@ bool StartVideoEncoder(VideoEncoder& encoder, const std::string& program, const 
   }
   encoder.pid = pid;
   encoder.pipe = ends[1];
+  RunningEncoder = pid;
   return true;
 }
 
@@ -105,6 +114,7 @@ static std::string WaitForEncoder(VideoEncoder& encoder) {
     ended = waitpid(encoder.pid, &status, 0);
   } while (ended < 0 && errno == EINTR);
   encoder.pid = -1;
+  RunningEncoder = -1;
   if (ended < 0) return std::string("ffmpeg could not be waited for: ") + std::strerror(errno);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
   if (WIFEXITED(status)) return "ffmpeg failed with exit status " + std::to_string(WEXITSTATUS(status));

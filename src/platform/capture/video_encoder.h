@@ -28,6 +28,8 @@ struct VideoEncoder {
   int pipe = -1;   // Write end of its standard input
 };
 
+// Stops a running ffmpeg at once; safe inside a signal handler.
+void KillVideoEncoder();
 // The full path of an executable program found in PATH, or empty.
 std::string FindProgram(const std::string& name);
 // The container format for a video file name by its extension, or empty when it is not .mp4 or .mkv.
