@@ -1,5 +1,6 @@
 #include "driver/startup.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <optional>
 
@@ -17,9 +18,12 @@ constexpr uint32_t kOutputFrequency = 44100;  // Output sample rate in Hz
 constexpr int kPlayFailureTag = 5;            // Last number of the play failure's diagnostic
 
 // Writes a formatted diagnostic when the log is open.
-template <typename... Values>
-static void Diagnose(const char* format, Values... values) {
-  if (DiagnosticLog != nullptr) std::fprintf(DiagnosticLog, format, values...);
+__attribute__((format(printf, 1, 2))) static void Diagnose(const char* format, ...) {
+  if (DiagnosticLog == nullptr) return;
+  va_list values;
+  va_start(values, format);
+  std::vfprintf(DiagnosticLog, format, values);
+  va_end(values);
 }
 
 static void CloseDiagnosticLog() {

@@ -9,6 +9,7 @@ constexpr int kMaxFractionDigits = 6;      // Decimals of --seconds: down to a m
 constexpr int64_t kMicrosPerSecond = 1000000;  // Scale of the fixed-point --seconds
 constexpr int kMaxKeyCode = 0x7FFFFFFF;    // Largest decimal key code --keys takes
 
+// The keys --keys knows by name, matched without regard to case.
 static const struct {
   const char* name;
   int code;
@@ -289,7 +290,9 @@ Input:
   --fps N            frames per simulated second, 1 to 1000 (default 60)
   --frames N         capture N frames, then end the show with Escape
   --seconds S        capture S simulated seconds (S may have decimals), then end with Escape
-                     Without --frames or --seconds the show runs to its own end at 250 s.
+                     Without --frames or --seconds the show runs to its own end: the first
+                     frame past 250 s. That end also comes first when more is asked for,
+                     unless --loop is given.
 
 Options dialog (the show's own dialog is driven to match):
   --windowed         clear "fullscreen" (it changes nothing in the pictures)
