@@ -13,9 +13,9 @@
 #include "sequencer/spectrum_bands.h"
 
 constexpr int kEscapeCode = 27;                // The key that ends the show after the last frame
-constexpr uint32_t kFrameRedMask = 0xFF0000;   // The only layout the outputs take: 0x00RRGGBB
-constexpr uint32_t kFrameGreenMask = 0x00FF00;
-constexpr uint32_t kFrameBlueMask = 0x0000FF;
+constexpr uint32_t kFrameRedMask = 0xFF0000;    // Red of 0x00RRGGBB, the only layout the outputs take
+constexpr uint32_t kFrameGreenMask = 0x00FF00;  // Green of 0x00RRGGBB
+constexpr uint32_t kFrameBlueMask = 0x0000FF;   // Blue of 0x00RRGGBB
 
 static struct {
   int64_t presented = 0;      // Consoles updated: the simulated clock's frame count

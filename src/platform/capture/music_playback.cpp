@@ -5,7 +5,7 @@
 #include "platform/common/spectrum.h"
 
 constexpr long kDecodeChunk = 4096;  // Frames decoded per read
-constexpr int kHistoryMask = kPlaybackHistory - 1;
+constexpr int kHistoryMask = kPlaybackHistory - 1;  // Absolute sample index to ring index
 
 MusicPlayback::MusicPlayback(std::unique_ptr<MusicFile> file)
     : file_(std::move(file)),

@@ -14,6 +14,7 @@
 extern char** environ;
 
 constexpr const char* kVideoPreset = "veryfast";   // x264's speed against size: encoding bounds the capture
+constexpr int kPipeBytes = 1 << 20;                // Pipe buffer to ffmpeg: fewer switches per 3 MB frame
 constexpr const char* kVideoQuality = "20";        // x264 constant rate factor: visually lossless for lines
 constexpr const char* kAudioBitrate = "192k";      // AAC bit rate of the sound track
 constexpr const char* kSilentTrack = "anullsrc=channel_layout=stereo:sample_rate=44100";  // --no-sound
@@ -86,6 +87,9 @@ bool StartVideoEncoder(VideoEncoder& encoder, const std::string& program, const 
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+
+  // A larger pipe only saves time; the default one still works.
+  fcntl(ends[1], F_SETPIPE_SZ, kPipeBytes);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
