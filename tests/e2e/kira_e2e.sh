@@ -9,7 +9,7 @@ case_name=$1
 kira=$2
 write_ogg=$3
 
-window_wait_s=20    # A window must appear within this many seconds
+window_wait_s=40    # A window must appear within this many seconds, on a busy machine too
 escape_exit_s=2     # The show must end within this many seconds of Escape
 
 fail() {

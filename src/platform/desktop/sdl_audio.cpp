@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -107,6 +108,8 @@ static void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, .
 
 static bool OpenDevice() {
   snd_lib_error_set_handler(IgnoreAlsaMessage);
+  // Interrupt and terminate signals end the program as usual, in the dialog too.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec wanted{};
   wanted.freq = Audio.outputRate;
@@ -146,7 +149,13 @@ bool BASS_Init(int device, uint32_t frequency, uint32_t, WindowHandle) {
     if (opened) return Succeed();
   }
   Audio.silentStopping = false;
-  Audio.silentOutput = std::thread(RunSilentOutput);
+  try {
+    Audio.silentOutput = std::thread(RunSilentOutput);
+  } catch (const std::system_error&) {
+    Audio.initialised = false;
+    Audio.analyser.reset();
+    return Fail(kAudioErrorDevice);
+  }
   return Succeed();
 }
 

@@ -146,6 +146,8 @@ void DisplayConsole::Open(const char* title, int width, int height, const PixelF
     if (drivers.empty()) throw DynamicError("display: cannot open a " + size + " window: no display available");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
+  // Interrupt and terminate signals end the program as usual; SDL would turn them into a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlFailure("cannot open a " + size + " window");
   impl->videoStarted = true;
 
