@@ -226,10 +226,18 @@ void AddBody(Figure& f, const Pose& p) {
   V3 forward = Normalise(Cross(across, up));
   if (Dot(forward, p.face) < 0) forward = forward * -1;
   f.parts.push_back(Cone(p.neck, p.head - (p.head - p.neck) * 0.35, 0.055 * b, 0.05 * b, 0.03));
-  f.parts.push_back(Blob(p.chest + up * 0.02, V3{0.165, 0.2, 0.105} * b, up, forward, 0.06));
+  f.parts.push_back(Blob(p.chest - up * 0.01, V3{0.16, 0.18, 0.105} * b, up, forward, 0.06));
   f.parts.push_back(Blob(p.pelvis, V3{0.16, 0.12, 0.11} * b, up, forward, 0.08));
   f.parts.push_back(Cone(p.chest, p.pelvis + up * 0.05, 0.13 * b, 0.125 * b, 0.08));
   f.parts.push_back(Cone(p.shoulder[0], p.shoulder[1], 0.045 * b, 0.045 * b, 0.07));
+  // Collarbones and the chest muscles give a bare torso its front.
+  const V3 sternum = p.neck - up * 0.05 + forward * 0.07;
+  for (int i = 0; i < 2 && !p.shirt; ++i) {
+    f.parts.push_back(Cone(sternum, p.shoulder[i] + forward * 0.03, 0.014 * b, 0.018 * b, 0.03));
+    const V3 outward = p.shoulder[i] - p.neck;
+    f.parts.push_back(Blob(p.chest + up * 0.06 + forward * 0.06 + Normalise(V3{outward.x, 0, outward.z}) * 0.075,
+                           V3{0.075, 0.055, 0.045} * b, up, forward, 0.05));
+  }
   for (int i = 0; i < 2; ++i) {
     f.parts.push_back(Blob(p.shoulder[i] - up * 0.03, V3{0.05, 0.065, 0.05} * b, p.shoulder[i] - p.elbow[i], forward, 0.05));
     f.parts.push_back(Cone(p.shoulder[i], p.elbow[i], 0.052 * b, 0.038 * b, 0.04));
@@ -253,11 +261,11 @@ void AddBody(Figure& f, const Pose& p) {
     f.parts.push_back(skirt);
   }
   if (p.shirt) {
-    f.parts.push_back(Blob(p.chest + up * 0.01, V3{0.175, 0.215, 0.118} * b, up, forward, 0.02, kShirt));
-    f.parts.push_back(Cone(p.shoulder[0] - up * 0.005, p.shoulder[1] - up * 0.005, 0.056 * b, 0.056 * b, 0.06, kShirt));
+    f.parts.push_back(Blob(p.chest - up * 0.015, V3{0.17, 0.19, 0.116} * b, up, forward, 0.02, kShirt));
+    f.parts.push_back(Cone(p.shoulder[0] - up * 0.006, p.shoulder[1] - up * 0.006, 0.06 * b, 0.06 * b, 0.06, kShirt));
     f.parts.push_back(Cone(p.chest, p.pelvis + up * 0.05, 0.138 * b, 0.133 * b, 0.06, kShirt));
     for (int i = 0; i < 2; ++i) {
-      f.parts.push_back(Cone(p.shoulder[i], p.shoulder[i] + (p.elbow[i] - p.shoulder[i]) * 0.45, 0.062 * b, 0.05 * b, 0.04, kShirt));
+      f.parts.push_back(Cone(p.shoulder[i] - up * 0.02, p.shoulder[i] + (p.elbow[i] - p.shoulder[i]) * 0.45, 0.064 * b, 0.05 * b, 0.04, kShirt));
     }
   }
   AddHead(f, p.head, Normalise(p.head - p.neck), p.face, 0.118 * b, p.shortHair, p.longHair);
@@ -287,11 +295,11 @@ void AddHead(Figure& f, V3 centre, V3 up, V3 forward, double s, bool shortHair, 
     f.parts.push_back(socket);
   }
   for (const double side : {-1.0, 1.0}) {
-    f.parts.push_back(blob(at(side * 0.29, 0.0, 0.565), 0.13, 0.13, 0.13, 0.0, kEye));  // Eyeball
-    f.parts.push_back(blob(at(side * 0.29, -0.005, 0.67), 0.062, 0.062, 0.035, 0.0, kIris));
+    f.parts.push_back(blob(at(side * 0.29, 0.0, 0.575), 0.12, 0.12, 0.12, 0.0, kEye));  // Eyeball
+    f.parts.push_back(blob(at(side * 0.29, -0.005, 0.668), 0.056, 0.056, 0.032, 0.0, kIris));
     // Lids: a shell over the eyeball's upper half and a thin rim below.
-    f.parts.push_back(blob(at(side * 0.29, 0.05, 0.57), 0.145, 0.08, 0.125, 0.02));
-    f.parts.push_back(blob(at(side * 0.29, -0.09, 0.565), 0.135, 0.04, 0.12, 0.02));
+    f.parts.push_back(blob(at(side * 0.29, 0.05, 0.57), 0.145, 0.085, 0.14, 0.02));
+    f.parts.push_back(blob(at(side * 0.29, -0.09, 0.565), 0.135, 0.045, 0.135, 0.02));
   }
   f.parts.push_back(Cone(at(0, 0.1, 0.72), at(0, -0.32, 0.93), 0.055 * s, 0.09 * s, 0.1 * s));  // Nose bridge
   f.parts.push_back(blob(at(0, -0.37, 0.9), 0.1, 0.09, 0.09, 0.06));                           // Nose tip
@@ -341,7 +349,7 @@ struct Scene {
   double haze = 0.035;       // Brightness of the key light's beam in the air
   double exposure = 1.6;
   double background = 0.0;  // Light of empty space
-  double grain = 0.035;
+  double grain = 0.025;
   int seed = 0;
 };
 

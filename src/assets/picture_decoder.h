@@ -5,5 +5,5 @@
 
 class MemoryStream;
 
-// Skips the 128-byte header and expands width x height pixels into destination; closes the stream.
+// Expands the width x height pixels after the 128-byte header, 0 where the bytes run out; closes the stream.
 void DecodePicture(MemoryStream* stream, int32_t width, int32_t height, int32_t* destination);
