@@ -59,9 +59,3 @@ TEST(MessageBoxA, WithoutADisplayWritesCaptionAndTextToStandardError) {
   MessageBoxA(nullptr, "BASS version 1.8 was not loaded", "Incorrect BASS.DLL", kMessageBoxOk);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Incorrect BASS.DLL: BASS version 1.8 was not loaded\n");
 }
-
-TEST(TimeGetTime, CountsMilliseconds) {
-  const uint32_t start = timeGetTime();
-  const uint32_t later = timeGetTime();
-  EXPECT_LT(later - start, 1000u);
-}

@@ -13,6 +13,7 @@
 // libvorbisfile reports a damaged page as a hole and goes on; a file made of nothing
 // but holes still ends, but this bounds the holes skipped by one read all the same.
 constexpr int kMaxHolesPerRead = 4096;  // Holes one Read skips before it calls the rest the end
+constexpr long kMaxFramesPerDecode = 4096;  // Frames asked of libvorbisfile at a time
 
 struct MusicFile::Impl {
   OggVorbis_File vorbis{};
@@ -89,7 +90,7 @@ long MusicFile::Read(float* interleaved, long frames) {
   while (written < frames) {
     float** planes = nullptr;
     int link = 0;
-    const long got = ov_read_float(&impl_->vorbis, &planes, static_cast<int>(std::min<long>(frames - written, 4096)), &link);
+    const long got = ov_read_float(&impl_->vorbis, &planes, static_cast<int>(std::min(frames - written, kMaxFramesPerDecode)), &link);
     if (got == OV_HOLE && ++holes <= kMaxHolesPerRead) continue;
     if (got <= 0) break;
 
