@@ -5,9 +5,9 @@
 //
 // The show follows five bins of the music's spectrum (Hann-windowed 2048-point FFT at
 // 44.1 kHz, 21.53 Hz apart), so the arrangement is written around them:
-//   bin 12 (~258 Hz)   the bass and the pads' middle voices: the show's bass level
+//   bin 12 (~258 Hz)   the pads' C4, held through every chord, and the bass: the bass level
 //   bin 20 (~431 Hz)   the pads' A4 only, kept soft: it grows the figure
-//   bin 80 (~1.72 kHz) the clap, the crash, the arpeggio and the lead: "higher parts"
+//   bin 80 (~1.72 kHz) the crash's bell partial first, then the clap, arpeggio and lead
 //   bin 180, bin 393   the hats and the crash
 // Scene by scene: silence but for a high swell until 1 s; the bass and kick alone
 // (scene 1) until the pads bring in A4 at 5 s (scene 2); the crash, clap and arpeggio at
@@ -54,6 +54,7 @@ static int64_t SampleAt(double seconds) { return static_cast<int64_t>(std::llrou
 constexpr int kBreakOneBar = 30;   // Break 1 runs from beat 2 of this bar to the next bar's end
 constexpr int kBreakTwoBar = 61;   // Break 2, likewise
 constexpr int kLastBar = 127;      // The outro ends with this bar
+constexpr double kBassHighest = 360.0;  // Hz: the bass's top harmonic stays two bins below bin 20
 
 // True when the instruments that the show's quiet test hears are silent at bar and beat.
 static bool InBreak(double seconds) {
@@ -204,14 +205,13 @@ static void Kick(Stereo& out, double start, double gain) {
   }
 }
 
-// Bass: the harmonics of the note up to highest Hz only. Alone, in the first bars, it
-// reaches up to bin 12 (highest 360 Hz) but never to bin 20; under the pads it stays
-// below 200 Hz, so that it cannot beat against the pads' C4 there.
-static void Bass(Stereo& out, double start, double length, int midi, double gain, double highest) {
+// Bass: the harmonics of the note up to 360 Hz only, so that bin 12 hears it and bin 20
+// does not; under the pads it stays well below their C4, so it never cancels it there.
+static void Bass(Stereo& out, double start, double length, int midi, double gain) {
   const double f = Frequency(midi);
   const int64_t first = SampleAt(start), count = SampleAt(length + 0.03);
   std::vector<double> weights;
-  for (int h = 1; f * h <= highest; ++h) weights.push_back(1.0 / (h * (1.0 + std::pow(f * h / 300.0, 4.0))));
+  for (int h = 1; f * h <= kBassHighest; ++h) weights.push_back(1.0 / (h * (1.0 + std::pow(f * h / 300.0, 4.0))));
   for (int64_t i = 0; i < count; ++i) {
     const double t = static_cast<double>(i) / kRate;
     const double envelope = Rise(t, 0.012) * Rise(length + 0.03 - t, 0.03) * (0.75 + 0.25 * std::exp(-t / 0.18));
@@ -506,12 +506,12 @@ static void Compose(Stereo& mix) {
       for (int e = 0; e < 8; ++e) {
         const double t = At(bar, e * 0.5);
         if (InBreak(t)) continue;
-        Bass(ducked, t, kBeat / 2 * 0.92, kBassRoots[chord] + pattern[e], bassGain, s.pad ? 200.0 : 360.0);
+        Bass(ducked, t, kBeat / 2 * 0.92, kBassRoots[chord] + pattern[e], bassGain);
       }
     }
     if (s.pad) {
       // The A4 voice feeds bin 20: soft, so the figure grows over seconds, not frames.
-      const double voiceGains[4] = {0.9, 1.4, 0.8, kPadA4Gains[chord]};
+      const double voiceGains[4] = {0.8, 2.2, 0.7, kPadA4Gains[chord]};
       const double fade = bar >= 119 ? std::max(0.0, 1.0 - (bar - 119) / 8.0) : 1.0;
       double length = kBar;
       if (bar == kBreakOneBar || bar == kBreakTwoBar) length = 2 * kBeat - 0.12;
@@ -565,7 +565,7 @@ static void Compose(Stereo& mix) {
   for (size_t i = 0; i < frames; ++i) {
     const double t = static_cast<double>(i) / kRate;
     while (nextKick < kickTimes.size() && kickTimes[nextKick] <= t) lastKick = kickTimes[nextKick++];
-    const double duck = 1.0 - 0.45 * std::exp(-(t - lastKick) / 0.09) * Rise(t - lastKick, 0.01);
+    const double duck = 1.0 - 0.35 * std::exp(-(t - lastKick) / 0.09) * Rise(t - lastKick, 0.01);
     mix.left[i] += static_cast<float>(ducked.left[i] * duck);
     mix.right[i] += static_cast<float>(ducked.right[i] * duck);
   }
