@@ -25,11 +25,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kDefaultFrequency = 44100;  // Output rate when the caller gives 0
 constexpr uint16_t kOutputBlock = 1024;        // Output frames per device callback, about 23 ms at 44100 Hz
+constexpr uint32_t kMaxFrequency = 384000;     // Highest output rate taken
 constexpr uint32_t kMaxVolume = 100;           // BASS_SetVolume's full scale
 constexpr int kNoSoundDevice = 0;              // Device number of the silent output
 constexpr int kFirstRealDevice = 1;            // Device number of the default output, as -1 is
 
-// Everything the show's thread and the output share; Lock guards all of it.
+// Everything the show's thread and the output share; Audio.lock guards all of it.
 static struct {
   std::mutex lock;
   bool initialised = false;
@@ -132,7 +133,7 @@ uint32_t BASS_GetVersion() { return kAudioLibraryVersion; }
 
 bool BASS_Init(int device, uint32_t frequency, uint32_t, WindowHandle) {
   if (device != -1 && device != kNoSoundDevice && device != kFirstRealDevice) return Fail(kAudioErrorDevice);
-  if (frequency > 384000) return Fail(kAudioErrorIllegal);
+  if (frequency > kMaxFrequency) return Fail(kAudioErrorIllegal);
   std::lock_guard<std::mutex> guard(Audio.lock);
   if (Audio.initialised) return Succeed();
   Audio.outputRate = frequency != 0 ? static_cast<int>(frequency) : static_cast<int>(kDefaultFrequency);
