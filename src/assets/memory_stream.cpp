@@ -20,19 +20,21 @@ int32_t MemoryStream::Seek(int32_t offset, int32_t origin) {
 }
 
 uint32_t MemoryStream::Read(void* destination, uint32_t size, uint32_t count) {
+  const uint32_t available = static_cast<uint32_t>(length - position);
+  // The decoder reads one byte at a time: that path needs neither a division nor a
+  // library call, and gives the same result as the general one.
+  if (size == 1 && count == 1) {
+    if (available == 0) return 0;
+    *static_cast<uint8_t*>(destination) = data[position++];
+    return 1;
+  }
   // Nothing can be copied in items of no size; no caller asks for them.
   if (size == 0) return 0;
   const uint32_t requested = size * count;
-  const uint32_t available = static_cast<uint32_t>(length - position);
   const uint32_t take = requested < available ? requested : available;
   const uint32_t items = take / size;
   const uint32_t bytes = items * size;
-  // The decoder reads one byte at a time: keep that path free of a library call.
-  if (bytes == 1) {
-    *static_cast<uint8_t*>(destination) = data[position];
-  } else if (bytes != 0) {
-    std::memcpy(destination, data + position, bytes);
-  }
+  if (bytes != 0) std::memcpy(destination, data + position, bytes);
   position += static_cast<int32_t>(bytes);
   return items;
 }
