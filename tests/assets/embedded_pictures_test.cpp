@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "assets/picture_decoder.h"
@@ -45,6 +48,18 @@ TEST(EmbeddedPicturesTest, EveryFileDecodesToItsSizeWithItsTrailerIntact) {
   }
   EXPECT_EQ(EmbeddedPicture(kEmbeddedPictureCount).bytes, nullptr);
   EXPECT_EQ(EmbeddedPicture(-1).bytes, nullptr);
+}
+
+// The program carries the files of data/ as they are now, not an older build of them.
+TEST(EmbeddedPicturesTest, EveryFileIsTheOneInTheDataFolder) {
+  for (int i = 0; i < kEmbeddedPictureCount; ++i) {
+    const std::string path = std::string(KIRA_DATA_DIR) + "/" + kFiles[i].name + ".pcx";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::vector<uint8_t> onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const EmbeddedFile file = EmbeddedPicture(i);
+    EXPECT_TRUE(onDisk == std::vector<uint8_t>(file.bytes, file.bytes + file.length)) << path << " differs from the embedded copy";
+  }
 }
 
 }  // namespace
