@@ -29,9 +29,17 @@ work=$(mktemp -d /tmp/kira-e2e.XXXXXX)
 xvfb_pid=""
 kira_pid=""
 exit_code=""
+found_window=""
+# Whatever state a failed case left, nothing it started outlives it.
 cleanup() {
-  [ -n "$kira_pid" ] && kill "$kira_pid" 2>/dev/null && wait "$kira_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [ -n "$kira_pid" ]; then
+    kill -KILL "$kira_pid" 2>/dev/null || true
+    wait "$kira_pid" 2>/dev/null || true
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -64,13 +72,14 @@ start_kira() {
   kira_pid=$!
 }
 
-# Prints the id of the visible window titled exactly $1, waiting for it.
+# Waits for the visible window titled exactly $1 and sets found_window to its id.
+# (Helpers set globals rather than print: a failure inside $(...) would not end the case.)
 wait_window() {
   local deadline=$((SECONDS + window_wait_s)) id
   while [ $SECONDS -lt $deadline ]; do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
     if [ -n "$id" ]; then
-      echo "$id"
+      found_window=$id
       return 0
     fi
     kill -0 "$kira_pid" 2>/dev/null || fail "kira ended before a window titled \"$1\" appeared"
@@ -110,17 +119,17 @@ region_black() {
   [ "$values" = 0 ]
 }
 
-# Tab to "fullscreen", Space to clear it, Return for OK: a 1024x768 window titled "kira".
+# Tab to "fullscreen", Space to clear it, Return for OK: a 1024x768 window titled "kira",
+# whose id is left in found_window.
 open_windowed_show() {
-  local dialog window geometry
-  dialog=$(wait_window 'darov dozav')
+  local geometry
+  wait_window 'darov dozav'
   kira_window_visible && fail "a window titled \"kira\" is up with the dialog"
-  send_keys "$dialog" Tab space Return
-  window=$(wait_window kira)
-  geometry=$(xdotool getwindowgeometry --shell "$window")
+  send_keys "$found_window" Tab space Return
+  wait_window kira
+  geometry=$(xdotool getwindowgeometry --shell "$found_window")
   echo "$geometry" | grep -qx 'WIDTH=1024' && echo "$geometry" | grep -qx 'HEIGHT=768' ||
     fail "the kira window is not 1024x768: $geometry"
-  echo "$window"
 }
 
 escape_show() {
@@ -133,29 +142,29 @@ case "$case_name" in
   dialog-escape)
     start_x
     start_kira
-    dialog=$(wait_window 'darov dozav')
+    wait_window 'darov dozav'
     kira_window_visible && fail "a window titled \"kira\" is up with the dialog"
-    send_keys "$dialog" Escape
+    send_keys "$found_window" Escape
     wait_exit 10 no-kira-window
     [ "$exit_code" = 1 ] || fail "exit code $exit_code after Escape in the dialog, expected 1"
     ;;
   window-escape)
     start_x
     start_kira
-    window=$(open_windowed_show)
-    import -window "$window" "$work/shot.png" || fail "no screenshot of the kira window"
+    open_windowed_show
+    import -window "$found_window" "$work/shot.png" || fail "no screenshot of the kira window"
     [ "$(identify -format '%w %h' "$work/shot.png")" = "1024 768" ] || fail "the screenshot is not 1024x768"
     # The show never draws column 0 nor row 767.
     region_black "$work/shot.png" 1x768+0+0 || fail "column 0 of the frame is not black"
     region_black "$work/shot.png" 1024x1+0+767 || fail "row 767 of the frame is not black"
-    escape_show "$window"
+    escape_show "$found_window"
     [ ! -e "$work/out.txt" ] || fail "out.txt was created"
     ;;
   missing-music)
     start_x
     start_kira
-    window=$(open_windowed_show)
-    escape_show "$window"
+    open_windowed_show
+    escape_show "$found_window"
     ;;
   no-display)
     unset DISPLAY
