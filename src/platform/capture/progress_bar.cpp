@@ -45,6 +45,8 @@ void StartProgress(ProgressBar& bar, bool shown, int64_t total, int fps) {
 void AdvanceProgress(ProgressBar& bar, int64_t done) {
   if (!bar.shown) return;
   const auto now = std::chrono::steady_clock::now();
+  // The speed counts from the first frame: start-up prepares the pictures before it.
+  if (done <= 1) bar.start = now;
   if (now - bar.lastDrawn < kRedrawPeriod) return;
   bar.lastDrawn = now;
   Draw(bar, done);
