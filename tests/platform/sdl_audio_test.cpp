@@ -12,6 +12,7 @@
 
 constexpr int kSilentDevice = 0;     // The output without sound, paced by the clock
 constexpr float kUntouched = -7.0f;  // Fills buffers that a failed request must leave alone
+constexpr float kHeard = 0.01f;      // A bin this high holds music, far above the window's leakage
 
 // Every test starts and ends with the library released.
 class AudioLibraryTest : public ::testing::Test {
@@ -29,10 +30,24 @@ class AudioLibraryTest : public ::testing::Test {
     return path;
   }
 
-  // The spectrum once the window has filled with music: 100 ms of play and more.
+  // The spectrum 150 ms after the call.
   static std::vector<float> SpectrumAfterStart(StreamHandle stream) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     std::vector<float> bins(kSpectrumBins, kUntouched);
+    EXPECT_EQ(BASS_ChannelGetData(stream, bins.data(), kSpectrumRequest), int32_t{kSpectrumBins * 4});
+    return bins;
+  }
+
+  // The spectrum once bin has been heard for 100 ms, so the window is full of music
+  // even on a busy machine; the music playing is stationary from then on.
+  static std::vector<float> SpectrumOnceHeard(StreamHandle stream, int bin) {
+    std::vector<float> bins(kSpectrumBins, 0.0f);
+    for (int polls = 0; polls < 150 && bins[bin] < kHeard; ++polls) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      BASS_ChannelGetData(stream, bins.data(), kSpectrumRequest);
+    }
+    EXPECT_GE(bins[bin], kHeard) << "bin " << bin << " never heard";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(BASS_ChannelGetData(stream, bins.data(), kSpectrumRequest), int32_t{kSpectrumBins * 4});
     return bins;
   }
@@ -142,7 +157,7 @@ TEST_F(AudioLibraryTest, PlayingMusicReadsItsSpectrum) {
     ASSERT_NE(stream, 0u) << music.what;
     EXPECT_TRUE(BASS_Start());
     EXPECT_TRUE(BASS_StreamPlay(stream, false, kStreamLoopFlag));
-    const std::vector<float> bins = SpectrumAfterStart(stream);
+    const std::vector<float> bins = SpectrumOnceHeard(stream, music.bin);
     EXPECT_NEAR(bins[music.bin], music.expected, 0.02 * music.expected) << music.what;
     EXPECT_LT(bins[music.bin + 5], 0.01 * music.expected) << music.what;
     BASS_Free();
@@ -170,8 +185,7 @@ TEST_F(AudioLibraryTest, StopHoldsTheMusicAndStartResumesIt) {
     BASS_ChannelGetData(stream, bins.data(), kSpectrumRequest);
     EXPECT_GT(bins[40], 0.2f) << "device " << device << ": still in the first half while stopped";
     EXPECT_TRUE(BASS_Start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    BASS_ChannelGetData(stream, bins.data(), kSpectrumRequest);
+    bins = SpectrumOnceHeard(stream, 120);
     EXPECT_GT(bins[120], 0.2f) << "device " << device << ": in the second half after the restart";
     BASS_Free();
   }
@@ -187,7 +201,6 @@ TEST_F(AudioLibraryTest, LoopedMusicGoesOnPastItsEnd) {
   const StreamHandle stream = BASS_StreamCreateFile(false, path.c_str(), 0, 0, 0);
   ASSERT_TRUE(BASS_StreamPlay(stream, false, kStreamLoopFlag));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::vector<float> bins(kSpectrumBins);
-  BASS_ChannelGetData(stream, bins.data(), kSpectrumRequest);
+  const std::vector<float> bins = SpectrumOnceHeard(stream, 80);
   EXPECT_NEAR(bins[80], 0.25f, 0.02f);
 }
