@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,6 @@ static void BM_StreamTenMinutes(benchmark::State& state) {
   }
   state.counters["music_s_per_s"] = benchmark::Counter(double{kMusicSeconds} * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["memory_growth_MiB"] = static_cast<double>(growth) / (1 << 20);
-  std::remove(path.c_str());
+  std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }
 BENCHMARK(BM_StreamTenMinutes)->Unit(benchmark::kSecond)->Iterations(1);
