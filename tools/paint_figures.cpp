@@ -281,39 +281,39 @@ void AddHead(Figure& f, V3 centre, V3 up, V3 forward, double s, bool shortHair, 
     return Blob(c, V3{rx, ry, rz} * s, y, z, k * s, m);
   };
   f.parts.push_back(blob(at(0, 0.22, -0.12), 0.74, 0.82, 0.88, 0.1));                // Cranium
-  f.parts.push_back(blob(at(0, -0.3, 0.1), 0.62, 0.6, 0.64, 0.35));                  // Face and jaw
-  f.parts.push_back(blob(at(0, -0.8, 0.38), 0.22, 0.18, 0.18, 0.3));                 // Chin
+  f.parts.push_back(blob(at(0, -0.3, 0.1), 0.58, 0.6, 0.64, 0.35));                  // Face and jaw
+  f.parts.push_back(blob(at(0, -0.8, 0.46), 0.21, 0.19, 0.2, 0.3));                  // Chin
   for (const double side : {-1.0, 1.0}) {
-    f.parts.push_back(blob(at(side * 0.44, -0.58, -0.06), 0.12, 0.18, 0.22, 0.2));   // Angle of the jaw
-    f.parts.push_back(blob(at(side * 0.42, -0.1, 0.4), 0.22, 0.15, 0.2, 0.25));      // Cheekbone
+    f.parts.push_back(blob(at(side * 0.42, -0.56, -0.1), 0.1, 0.16, 0.2, 0.2));      // Angle of the jaw
+    f.parts.push_back(blob(at(side * 0.38, -0.1, 0.42), 0.18, 0.13, 0.18, 0.25));    // Cheekbone
     f.parts.push_back(blob(at(side * 0.73, -0.04, -0.1), 0.07, 0.24, 0.15, 0.06));   // Ear
   }
   f.parts.push_back(Cone(at(-0.4, 0.19, 0.6), at(0.4, 0.19, 0.6), 0.09 * s, 0.09 * s, 0.25 * s));  // Brow
   for (const double side : {-1.0, 1.0}) {
-    Part socket = blob(at(side * 0.29, 0.03, 0.69), 0.17, 0.1, 0.12, 0.1);
+    Part socket = blob(at(side * 0.28, 0.03, 0.7), 0.15, 0.085, 0.1, 0.09);
     socket.carve = true;
     f.parts.push_back(socket);
   }
   for (const double side : {-1.0, 1.0}) {
-    f.parts.push_back(blob(at(side * 0.29, 0.0, 0.575), 0.12, 0.12, 0.12, 0.0, kEye));  // Eyeball
-    f.parts.push_back(blob(at(side * 0.29, -0.005, 0.668), 0.056, 0.056, 0.032, 0.0, kIris));
+    f.parts.push_back(blob(at(side * 0.28, 0.0, 0.585), 0.11, 0.11, 0.11, 0.0, kEye));  // Eyeball
+    f.parts.push_back(blob(at(side * 0.28, -0.005, 0.668), 0.05, 0.05, 0.03, 0.0, kIris));
     // Lids: a shell over the eyeball's upper half and a thin rim below.
-    f.parts.push_back(blob(at(side * 0.29, 0.05, 0.57), 0.145, 0.085, 0.14, 0.02));
-    f.parts.push_back(blob(at(side * 0.29, -0.09, 0.565), 0.135, 0.045, 0.135, 0.02));
+    f.parts.push_back(blob(at(side * 0.28, 0.045, 0.585), 0.13, 0.075, 0.125, 0.02));
+    f.parts.push_back(blob(at(side * 0.28, -0.08, 0.58), 0.12, 0.04, 0.12, 0.02));
   }
   f.parts.push_back(Cone(at(0, 0.1, 0.72), at(0, -0.32, 0.93), 0.055 * s, 0.09 * s, 0.1 * s));  // Nose bridge
   f.parts.push_back(blob(at(0, -0.37, 0.9), 0.1, 0.09, 0.09, 0.06));                           // Nose tip
   for (const double side : {-1.0, 1.0}) f.parts.push_back(blob(at(side * 0.12, -0.41, 0.78), 0.085, 0.065, 0.08, 0.08));
-  f.parts.push_back(blob(at(0, -0.585, 0.72), 0.22, 0.065, 0.09, 0.1));  // Upper lip
-  f.parts.push_back(blob(at(0, -0.69, 0.7), 0.19, 0.07, 0.09, 0.1));     // Lower lip
-  Part mouth = blob(at(0, -0.635, 0.8), 0.22, 0.012, 0.09, 0.03);
+  f.parts.push_back(blob(at(0, -0.585, 0.71), 0.21, 0.06, 0.09, 0.1));  // Upper lip
+  f.parts.push_back(blob(at(0, -0.69, 0.69), 0.18, 0.065, 0.09, 0.1));   // Lower lip
+  Part mouth = blob(at(0, -0.635, 0.79), 0.21, 0.012, 0.09, 0.03);
   mouth.carve = true;
   f.parts.push_back(mouth);
   if (shortHair || longHair) {
     // A cap over the cranium, cut back from the forehead and the temples.
     Part hair = blob(at(0, 0.3, -0.16), 0.84, 0.9, 0.95, 0.05, kHair);
     hair.cut = true;
-    hair.cutCentre = at(0, -0.55, 0.7);
+    hair.cutCentre = at(0, -0.38, 0.72);
     hair.cutRadii = V3{0.95, 0.95, 0.8} * s;
     f.parts.push_back(hair);
   }
@@ -746,14 +746,14 @@ Scene FaceCloseUp() {
   Scene s;
   // A face filling the frame, lit hard from one side and a little above.
   Figure f;
-  AddHead(f, {0, 0, 0}, Normalise(V3{0.08, 1, 0.05}), Normalise(V3{0.35, -0.05, 1}), 0.12, true, false);
+  AddHead(f, {0, 0, 0}, Normalise(V3{0.08, 1, 0.05}), Normalise(V3{0.45, -0.1, 1}), 0.12, true, false);
   f.parts.push_back(Cone({0, -0.05, -0.035}, {0, -0.3, -0.03}, 0.042, 0.05, 0.03));
   f.hairTexture = 0.003;
   s.figures.push_back(f);
-  s.key = {{-1.4, 0.45, 0.45}, {0, 0, 0}, 0.26, 0.96, 0.85};
-  s.eye = {0.06, 0.0, 0.58};
-  s.look = {0.0, -0.01, 0};
-  s.fov = 30;
+  s.key = {{-1.3, 0.55, 0.7}, {0, 0, 0}, 0.26, 0.96, 0.85};
+  s.eye = {0.1, 0.01, 1.35};
+  s.look = {0.0, -0.005, 0};
+  s.fov = 13.5;
   s.floor = false;
   s.wallZ = -1.0;
   s.rimDirection = {1, 0.3, -0.6};
