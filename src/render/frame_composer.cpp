@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "assets/picture_set.h"
@@ -45,21 +46,199 @@ void ClearPass(Pixel* frame) {
   }
 }
 
-// Packs a whole row of picture values into grey words; a whole row is a multiple of the
-// vector width, so the compiler vectorises it without a scalar tail.
-static void PackGreyRow(Pixel* __restrict out, const int32_t* __restrict in) {
-#pragma GCC unroll 4
-  for (int x = 0; x < kFrameWidth; ++x) out[x] = PackGrey(in[x]);
+// The wide builds of the pass loops are for x86-64 with GCC or Clang; elsewhere only the plain
+// build exists.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KIRA_WIDE_PASS_VECTORS 1
+#define KIRA_TARGET(features) __attribute__((target(features)))
+#else
+#define KIRA_WIDE_PASS_VECTORS 0
+#endif
+#define KIRA_ALWAYS_INLINE __attribute__((always_inline))
+#if KIRA_WIDE_PASS_VECTORS
+#include <immintrin.h>
+#define KIRA_AVX512 "avx512f,avx512bw,avx512vl,avx512dq"
+#endif
+
+// Pixels of one 64-byte line of the frame: the row loops work in such lines, which the compiler
+// turns into whole vectors of 128, 256 or 512 bits.
+constexpr int kLinePixels = 16;
+
+// The first column from begin on whose pixel starts a 64-byte line of the frame row at row.
+KIRA_ALWAYS_INLINE inline int FirstLineColumn(const Pixel* row, int begin) {
+  const int rowPhase = static_cast<int>(reinterpret_cast<uintptr_t>(row) / sizeof(Pixel) % kLinePixels);
+  return begin + (kLinePixels - (rowPhase + begin) % kLinePixels) % kLinePixels;
 }
 
-void FlashPass(Pixel* frame, const int32_t* picture) {
+// Runs span(x, count) over columns begin .. end - 1 of the frame row that starts at row: single
+// pixels up to the first 64-byte line, whole lines, then single pixels; so no wide store splits
+// a line of the frame.
+template <typename Span>
+KIRA_ALWAYS_INLINE inline void ForEachRowPiece(const Pixel* row, int begin, int end, const Span& span) {
+  const int lineBegin = std::min(FirstLineColumn(row, begin), end);
+  int x = begin;
+  for (; x < lineBegin; ++x) span(x, 1);
+  for (; x + kLinePixels <= end; x += kLinePixels) span(x, kLinePixels);
+  for (; x < end; ++x) span(x, 1);
+}
+
+KIRA_ALWAYS_INLINE inline void FlashPixels(Pixel* __restrict out, const int32_t* __restrict in, int count) {
+  for (int k = 0; k < count; ++k) out[k] = PackGrey(in[k]);
+}
+
+// The grey word of background value v at a bass level given by its scale (see FindGreyScale).
+// A background value is 0..255; the mask takes a stray value to the same word as the table does.
+KIRA_ALWAYS_INLINE inline Pixel ScaledGrey(int32_t v, uint32_t scale) {
+  return PackGrey(static_cast<int32_t>(255u - ((static_cast<uint32_t>(v) & 0xFFu) * scale >> 16)));
+}
+
+KIRA_ALWAYS_INLINE inline void ScaledGreyPixels(Pixel* __restrict out, const int32_t* __restrict in, int count,
+                                                uint32_t scale) {
+  for (int k = 0; k < count; ++k) out[k] = ScaledGrey(in[k], scale);
+}
+
+KIRA_ALWAYS_INLINE inline void InkPixels(Pixel* __restrict out, const int32_t* __restrict glyphs, int count,
+                                         Pixel ink) {
+  for (int k = 0; k < count; ++k) out[k] = glyphs[k] <= kTextInkThreshold ? ink : out[k];
+}
+
+KIRA_ALWAYS_INLINE inline void FlashRows(Pixel* frame, const int32_t* picture) {
   for (int row = 0; row < kPassRows; ++row) {
     Pixel* out = frame + row * kFrameWidth;
-    const Pixel firstColumn = out[0];
-    PackGreyRow(out, picture + row * kPictureWidth);
-    out[0] = firstColumn;
+    const int32_t* in = picture + row * kPictureWidth;
+    ForEachRowPiece(out, kFirstColumn, kFrameWidth,
+                    [&](int x, int count) KIRA_ALWAYS_INLINE { FlashPixels(out + x, in + x, count); });
   }
 }
+
+// What a background pass needs besides the frame: the bass level as a scale or as a table of
+// words, the ink colour and where the text shows, if it does.
+struct BackgroundPlan {
+  bool scaled;                 // The scale gives every word; else the table does
+  uint32_t scale;              // See FindGreyScale
+  const Pixel* words;          // The word of every background value 0..255
+  Pixel ink;                   // Colour of text ink
+  const TextOverlay* overlay;  // Where the text shows, or null
+};
+
+// ScaledRow(out, in, scale) writes columns 1..1023 of one row with the scaled grey words.
+template <typename ScaledRow>
+KIRA_ALWAYS_INLINE inline void BackgroundRows(Pixel* frame, const BackgroundPlan& plan, const ScaledRow& scaledRow) {
+  const TextOverlay* overlay = plan.overlay;
+  for (int row = 0; row < kPassRows; row += 2) {
+    Pixel* out = frame + row * kFrameWidth;
+    const int32_t* in = BackgroundPicture + row * kPictureWidth;
+    if (plan.scaled) {
+      scaledRow(out, in, plan.scale);
+    } else {
+      // A background value is 0..255; the mask keeps a stray value inside the table.
+#pragma GCC unroll 8
+      for (int x = kFirstColumn; x < kFrameWidth; ++x) out[x] = plan.words[in[x] & 0xFF];
+    }
+    if (overlay == nullptr || row < overlay->firstFrameRow || row > overlay->lastFrameRow) continue;
+    // The text row is indexed from its start, so no pointer is formed before the text picture.
+    const int32_t* glyphs = TextPicture + static_cast<ptrdiff_t>(row + overlay->rowShift) * kTextPictureWidth;
+    const int32_t shift = overlay->columnShift;
+    const Pixel ink = plan.ink;
+    ForEachRowPiece(out, overlay->firstColumn, overlay->endColumn, [&](int x, int count) KIRA_ALWAYS_INLINE {
+      InkPixels(out + x, glyphs + (x + shift), count, ink);
+    });
+  }
+}
+
+// The same loops built for the baseline processor and, where the compiler can, for AVX2 and
+// AVX-512, whose wider vectors the passes need to come near the speed of a plain copy.
+static void FlashRowsPlain(Pixel* frame, const int32_t* picture) { FlashRows(frame, picture); }
+KIRA_ALWAYS_INLINE inline void ScaledGreyRow(Pixel* out, const int32_t* in, uint32_t scale) {
+  ForEachRowPiece(out, kFirstColumn, kFrameWidth,
+                  [&](int x, int count) KIRA_ALWAYS_INLINE { ScaledGreyPixels(out + x, in + x, count, scale); });
+}
+
+static void BackgroundRowsPlain(Pixel* frame, const BackgroundPlan& plan) {
+  BackgroundRows(frame, plan, ScaledGreyRow);
+}
+#if KIRA_WIDE_PASS_VECTORS
+KIRA_TARGET("avx2") static void FlashRowsAvx2(Pixel* frame, const int32_t* picture) { FlashRows(frame, picture); }
+KIRA_TARGET("avx2") static void BackgroundRowsAvx2(Pixel* frame, const BackgroundPlan& plan) {
+  BackgroundRows(frame, plan, ScaledGreyRow);
+}
+KIRA_TARGET(KIRA_AVX512)
+static void FlashRowsAvx512(Pixel* frame, const int32_t* picture) { FlashRows(frame, picture); }
+
+// ScaledGreyRow in AVX-512. The compiler makes the scale's product a 32-bit multiplication, the
+// slowest step of the pass; here it is two 16-bit ones. In each lane v sits in the low half and
+// the high half is 0, so the low halves give v * (scale >> 16) + ((v * (scale & 0xFFFF)) >> 16),
+// which is (v * scale) >> 16 exactly, as v <= 255 and a found scale is at most 257 * 65536 + 257;
+// the high halves stay 0.
+KIRA_TARGET(KIRA_AVX512) static void ScaledGreyRowAvx512(Pixel* out, const int32_t* in, uint32_t scale) {
+  const int lineBegin = FirstLineColumn(out, kFirstColumn);
+  int x = kFirstColumn;
+  for (; x < lineBegin; ++x) out[x] = ScaledGrey(in[x], scale);
+  const __m512i mask = _mm512_set1_epi32(0xFF);
+  const __m512i whole = _mm512_set1_epi32(static_cast<int32_t>(scale >> 16));
+  const __m512i fraction = _mm512_set1_epi32(static_cast<int32_t>(scale & 0xFFFF));
+  const __m512i white = _mm512_set1_epi32(255);
+  if (scale < 65536) {
+    // A level below 1: g = 255 - t lies in 1..255, so its word is its low byte copied into the
+    // three colour bytes, one byte shuffle.
+    // Byte 4k of each 16-byte block into bytes 4k .. 4k + 2; the top byte (index -128) is 0.
+    const int32_t a = static_cast<int32_t>(0x80000000u), b = a | 0x040404, c = a | 0x080808, d = a | 0x0C0C0C;
+    const __m512i spread = _mm512_setr_epi32(a, b, c, d, a, b, c, d, a, b, c, d, a, b, c, d);
+    for (; x + kLinePixels <= kFrameWidth; x += kLinePixels) {
+      const __m512i v = _mm512_and_si512(_mm512_loadu_si512(in + x), mask);
+      const __m512i g = _mm512_sub_epi32(white, _mm512_mulhi_epu16(v, fraction));
+      _mm512_store_si512(out + x, _mm512_shuffle_epi8(g, spread));
+    }
+  }
+  // The shifts take an all-lanes mask: GCC 12 warns falsely about the unmasked forms.
+  const __mmask16 lanes = 0xFFFF;
+  for (; x + kLinePixels <= kFrameWidth; x += kLinePixels) {
+    const __m512i v = _mm512_and_si512(_mm512_loadu_si512(in + x), mask);
+    const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(v, whole), _mm512_mulhi_epu16(v, fraction));
+    const __m512i g = _mm512_sub_epi32(white, t);
+    const __m512i word = _mm512_or_si512(_mm512_maskz_slli_epi32(lanes, g, 16), _mm512_maskz_slli_epi32(lanes, g, 8));
+    _mm512_store_si512(out + x, _mm512_or_si512(word, g));
+  }
+  for (; x < kFrameWidth; ++x) out[x] = ScaledGrey(in[x], scale);
+}
+
+KIRA_TARGET(KIRA_AVX512)
+static void BackgroundRowsAvx512(Pixel* frame, const BackgroundPlan& plan) {
+  BackgroundRows(frame, plan, ScaledGreyRowAvx512);
+}
+#endif
+
+bool RunsPassVectors(PassVectors vectors) {
+  switch (vectors) {
+    case PassVectors::Plain: return true;
+#if KIRA_WIDE_PASS_VECTORS
+    case PassVectors::Avx2: return __builtin_cpu_supports("avx2");
+    case PassVectors::Avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+#endif
+    default: return false;
+  }
+}
+
+PassVectors WidestPassVectors() {
+  static const PassVectors widest = RunsPassVectors(PassVectors::Avx512) ? PassVectors::Avx512
+                                    : RunsPassVectors(PassVectors::Avx2) ? PassVectors::Avx2
+                                                                          : PassVectors::Plain;
+  return widest;
+}
+
+void FlashPassWith(PassVectors vectors, Pixel* frame, const int32_t* picture) {
+  switch (vectors) {
+#if KIRA_WIDE_PASS_VECTORS
+    case PassVectors::Avx2: FlashRowsAvx2(frame, picture); return;
+    case PassVectors::Avx512: FlashRowsAvx512(frame, picture); return;
+#endif
+    default: FlashRowsPlain(frame, picture); return;
+  }
+}
+
+void FlashPass(Pixel* frame, const int32_t* picture) { FlashPassWith(WidestPassVectors(), frame, picture); }
 
 // The grey word of every background value v at this frame's bass level:
 // g = 255 - trunc(v * BassLevel), unclamped, wrapping like 32-bit arithmetic.
@@ -69,6 +248,29 @@ static void FillGreyWords(Pixel* words) {
     const uint32_t scaled = static_cast<uint32_t>(TruncateToInt(static_cast<double>(v) * level));
     words[v] = PackGrey(static_cast<int32_t>(255u - scaled));
   }
+}
+
+// Finds the scale s with (v * s) >> 16 == trunc(v * BassLevel) for every background value v, so
+// that a word costs a multiplication and a shift in 32-bit lanes, and checks every word it gives
+// against words. For 0 <= BassLevel < 256 one always exists: the truncations fix the level between
+// two neighbouring fractions with denominators up to 255, at least 1 / (255 * 254) apart, and
+// that gap holds a multiple of 1 / 65536. Other levels (negative, huge, not finite) keep the table.
+static bool FindGreyScale(const Pixel* words, uint32_t* scale) {
+  const double level = static_cast<double>(BassLevel);
+  if (!(level >= 0.0 && level < 256.0)) return false;
+  // The least scale that reaches trunc(v * level) for every v; the check below bounds it above.
+  uint64_t least = 0;
+  for (int v = 1; v < kGreyLevels; ++v) {
+    const uint64_t whole = static_cast<uint64_t>(TruncateToInt(static_cast<double>(v) * level));
+    least = std::max<uint64_t>(least, (whole * 65536 + v - 1) / v);
+  }
+  if (least > UINT32_MAX / (kGreyLevels - 1)) return false;
+  const uint32_t found = static_cast<uint32_t>(least);
+  for (int v = 0; v < kGreyLevels; ++v) {
+    if (ScaledGrey(v, found) != words[v]) return false;
+  }
+  *scale = found;
+  return true;
 }
 
 // Works out which frame pixels show the chosen block. Walking up from the bottom, the running
@@ -92,31 +294,25 @@ static bool PlaceTextOverlay(const TextBlock& block, TextOverlay* overlay) {
   return overlay->firstColumn < overlay->endColumn;
 }
 
-void BackgroundPass(Pixel* frame, const TextBlock* block) {
+void BackgroundPassWith(PassVectors vectors, Pixel* frame, const TextBlock* block) {
   Pixel words[kGreyLevels];
   FillGreyWords(words);
-  const Pixel ink = LineColour;
+  BackgroundPlan plan{};
+  plan.scaled = FindGreyScale(words, &plan.scale);
+  plan.words = words;
+  plan.ink = LineColour;
   TextOverlay placed;
-  const TextOverlay* overlay = block != nullptr && PlaceTextOverlay(*block, &placed) ? &placed : nullptr;
-
-  for (int row = 0; row < kPassRows; row += 2) {
-    Pixel* out = frame + row * kFrameWidth;
-    const int32_t* in = BackgroundPicture + row * kPictureWidth;
-    const bool text = overlay != nullptr && row >= overlay->firstFrameRow && row <= overlay->lastFrameRow;
-    const int plainEnd = text ? overlay->firstColumn : kFrameWidth;
-    // A background value is 0..255; the mask keeps a stray value inside the table.
-#pragma GCC unroll 8
-    for (int x = kFirstColumn; x < plainEnd; ++x) out[x] = words[in[x] & 0xFF];
-    if (!text) continue;
-
-    const int32_t* glyphs = TextPicture + static_cast<ptrdiff_t>(row + overlay->rowShift) * kTextPictureWidth;
-    const int32_t shift = overlay->columnShift;
-    for (int x = overlay->firstColumn; x < overlay->endColumn; ++x) {
-      out[x] = glyphs[x + shift] <= kTextInkThreshold ? ink : words[in[x] & 0xFF];
-    }
-    for (int x = overlay->endColumn; x < kFrameWidth; ++x) out[x] = words[in[x] & 0xFF];
+  plan.overlay = block != nullptr && PlaceTextOverlay(*block, &placed) ? &placed : nullptr;
+  switch (vectors) {
+#if KIRA_WIDE_PASS_VECTORS
+    case PassVectors::Avx2: BackgroundRowsAvx2(frame, plan); return;
+    case PassVectors::Avx512: BackgroundRowsAvx512(frame, plan); return;
+#endif
+    default: BackgroundRowsPlain(frame, plan); return;
   }
 }
+
+void BackgroundPass(Pixel* frame, const TextBlock* block) { BackgroundPassWith(WidestPassVectors(), frame, block); }
 
 const TextBlock* ChooseTextBlock() {
   if (!OverlayOption || TextBlockCount <= 0) return nullptr;

@@ -16,6 +16,10 @@ constexpr int32_t kTextInkThreshold = 85;  // A text value up to this is drawn a
 
 struct TextBlock;
 
+// Builds of the passes' pixel loops: the plain one, and wider vector code on x86-64 processors
+// that have it. The passes use the widest this processor runs; every build gives the same pixels.
+enum class PassVectors { Plain, Avx2, Avx512 };
+
 // Draws the frame into the locked surface's pixels; called once per frame between lock and unlock.
 void ComposeFrame(Pixel* frame);
 // The block the overlay shows this frame, or null: overlay off, no block, or a block whose firstRow is below 2.
@@ -25,4 +29,13 @@ void ClearPass(Pixel* frame);
 // Fills rows 0..766, columns 1..1023 with the grey words of picture. Cost: about one copy of the frame.
 void FlashPass(Pixel* frame, const int32_t* picture);
 // Repaints the even rows 0..766, columns 1..1023, with the background at BassLevel and block's ink, if any.
+// Cost: about one copy of those rows while 0 <= BassLevel < 256; a table lookup per pixel otherwise.
 void BackgroundPass(Pixel* frame, const TextBlock* block);
+// Whether this processor runs the pass loops of vectors; Plain always.
+bool RunsPassVectors(PassVectors vectors);
+// The widest build this processor runs, chosen once; the passes use it.
+PassVectors WidestPassVectors();
+// FlashPass with the loops of vectors, which this processor must run; for comparing the builds.
+void FlashPassWith(PassVectors vectors, Pixel* frame, const int32_t* picture);
+// BackgroundPass with the loops of vectors, which this processor must run; for comparing the builds.
+void BackgroundPassWith(PassVectors vectors, Pixel* frame, const TextBlock* block);

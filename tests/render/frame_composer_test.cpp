@@ -45,36 +45,18 @@ void SetBlocks(const std::vector<TextBlock>& blocks) {
 
 // The passes written the plain way: counters from the bottom right, running pointers moved
 // back before each pixel, the text row lowered as the walk meets the window.
-void PlainComposeFrame(Pixel* frame) {
-  if (ClearRequest) {
-    for (int y = kFrameHeight - 1; y > 0; --y) {
-      Pixel* p = frame + y * kFrameWidth;
-      for (int x = kFrameWidth - 1; x > 0; --x) *--p = 0;
+void PlainFlashPass(Pixel* frame, const int32_t* picture) {
+  for (int y = kFrameHeight - 1; y > 0; --y) {
+    Pixel* p = frame + y * kFrameWidth;
+    const int32_t* q = picture + y * kPictureWidth;
+    for (int x = kFrameWidth - 1; x > 0; --x) {
+      const int32_t v = *--q;
+      *--p = (v << 16) | (v << 8) | v;
     }
-    ClearRequest = false;
   }
-  const TextBlock* block = nullptr;
-  if (OverlayOption && TextBlockCount > 0) {
-    block = &TextBlockTable[ElapsedMs % TextBlockCount];
-    if (block->firstRow < 2) block = nullptr;
-  }
-  if (FlashFlag) {
-    const int32_t* picture = FlashPictures + FlashPicture * kPicturePixels;
-    for (int y = kFrameHeight - 1; y > 0; --y) {
-      Pixel* p = frame + y * kFrameWidth;
-      const int32_t* q = picture + y * kPictureWidth;
-      for (int x = kFrameWidth - 1; x > 0; --x) {
-        const int32_t v = *--q;
-        *--p = (v << 16) | (v << 8) | v;
-      }
-    }
-    return;
-  }
-  const int32_t R = FigureRadius;
-  PlainDrawFigure(0, PolygonMultiplier, R, VertexCount, -ColourPeriod, frame, 512, 384, LineColour);
-  PlainDrawFigure(0, PolygonMultiplier, R - (R >> 3), VertexCount, ColourPeriod, frame, 512, 384, LineColour);
-  PlainDrawFigure(FigureDepth, PolygonMultiplier, R >> 3, VertexCount, -ColourPeriod, frame, 512, 384, LineColour);
+}
 
+void PlainBackgroundPass(Pixel* frame, const TextBlock* block) {
   int32_t s = block != nullptr ? block->endRow : 0;
   for (int y = kFrameHeight - 1; y > 0; y -= 2) {
     const bool textRow = block != nullptr && block->top < y && y < 768 - block->top;
@@ -94,6 +76,32 @@ void PlainComposeFrame(Pixel* frame) {
       }
     }
   }
+}
+
+// The whole frame the plain way.
+void PlainComposeFrame(Pixel* frame) {
+  if (ClearRequest) {
+    for (int y = kFrameHeight - 1; y > 0; --y) {
+      Pixel* p = frame + y * kFrameWidth;
+      for (int x = kFrameWidth - 1; x > 0; --x) *--p = 0;
+    }
+    ClearRequest = false;
+  }
+  const TextBlock* block = nullptr;
+  if (OverlayOption && TextBlockCount > 0) {
+    block = &TextBlockTable[ElapsedMs % TextBlockCount];
+    if (block->firstRow < 2) block = nullptr;
+  }
+  if (FlashFlag) {
+    PlainFlashPass(frame, FlashPictures + FlashPicture * kPicturePixels);
+    return;
+  }
+  const int32_t R = FigureRadius;
+  PlainDrawFigure(0, PolygonMultiplier, R, VertexCount, -ColourPeriod, frame, 512, 384, LineColour);
+  PlainDrawFigure(0, PolygonMultiplier, R - (R >> 3), VertexCount, ColourPeriod, frame, 512, 384, LineColour);
+  PlainDrawFigure(FigureDepth, PolygonMultiplier, R >> 3, VertexCount, -ColourPeriod, frame, 512, 384, LineColour);
+
+  PlainBackgroundPass(frame, block);
 }
 
 class ComposeFrameTest : public ::testing::Test {
@@ -363,6 +371,64 @@ TEST_F(ComposeFrameTest, MatchesThePlainPassesFrameAfterFrame) {
                                        << ") radius " << FigureRadius << " count " << VertexCount << " period "
                                        << ColourPeriod << " bass " << BassLevel << " overlay " << OverlayOption
                                        << " flash " << FlashFlag;
+    }
+  }
+}
+
+// Every build of the pass loops that this processor runs gives the plain passes' pixels: bass
+// levels of every kind (below 1, above 1, and those kept in a table: negative, huge, not finite),
+// levels a step off fractions of small denominators, where the scale is tightest, with text and
+// without, on frames that start anywhere in a 64-byte line.
+TEST_F(ComposeFrameTest, EveryVectorBuildMatchesThePlainPasses) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> levels = {0.0f,  -0.0f, 1e-45f, 1e-6f,       0.013f, 0.37f,  0.5f,  1.0f,  1.5f, 2.0f, 3.9f,
+                               255.99998f, 256.0f, 257.0f, 1e10f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+                               -0.25f, -3.0f};
+  for (int q : {3, 7, 127, 254, 255}) {
+    for (int p : {1, q - 1, q + 1, 2 * q + 1}) {
+      const float level = static_cast<float>(p) / static_cast<float>(q);
+      levels.insert(levels.end(), {std::nextafter(level, 0.0f), level, std::nextafter(level, inf)});
+    }
+  }
+  for (uint32_t i = 0; i < 200; ++i) levels.push_back(static_cast<float>(Hash(i, 11) >> 8) * (4.0f / (1 << 24)));
+  SetBlocks({Block(17, 145, 24, 399)});
+  const PassVectors builds[] = {PassVectors::Plain, PassVectors::Avx2, PassVectors::Avx512};
+  constexpr int kLinePixels = 16;
+  std::vector<Pixel> expected(kFramePixels), buffer(kFramePixels + kLinePixels);
+  auto expectSame = [&](const Pixel* frame, const std::string& what) {
+    if (std::equal(expected.begin(), expected.end(), frame)) return;
+    const auto at = std::mismatch(expected.begin(), expected.end(), frame).first - expected.begin();
+    FAIL() << what << " pixel (" << at % kFrameWidth << "," << at / kFrameWidth << ") is " << frame[at]
+           << ", plain " << expected[at];
+  };
+
+  for (size_t i = 0; i < levels.size(); ++i) {
+    BassLevel = levels[i];
+    const TextBlock* block = i % 2 == 0 ? &TextBlockTable[0] : nullptr;
+    expected = sentinel_;
+    PlainBackgroundPass(expected.data(), block);
+    for (PassVectors build : builds) {
+      if (!RunsPassVectors(build)) continue;
+      Pixel* frame = buffer.data() + i % kLinePixels;
+      std::copy(sentinel_.begin(), sentinel_.end(), frame);
+      BackgroundPassWith(build, frame, block);
+      std::ostringstream what;
+      what << "build " << static_cast<int>(build) << " BassLevel " << BassLevel << (block ? " with" : " without")
+           << " text,";
+      expectSame(frame, what.str());
+    }
+  }
+
+  for (int k = 0; k < kFlashPictureCount; ++k) {
+    const int32_t* picture = FlashPictures + k * kPicturePixels;
+    expected = sentinel_;
+    PlainFlashPass(expected.data(), picture);
+    for (PassVectors build : builds) {
+      if (!RunsPassVectors(build)) continue;
+      Pixel* frame = buffer.data() + (k * 5) % kLinePixels;
+      std::copy(sentinel_.begin(), sentinel_.end(), frame);
+      FlashPassWith(build, frame, picture);
+      expectSame(frame, "build " + std::to_string(static_cast<int>(build)) + " flash " + std::to_string(k));
     }
   }
 }
