@@ -10,7 +10,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libsdl2-dev libgtk-3-dev libvorbis-dev libfftw3-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg xvfb xauth xdotool x11-utils x11-apps imagemagick
+  ffmpeg xvfb xauth xdotool x11-utils x11-apps imagemagick time
 )
 
 root_cmd() {

@@ -235,3 +235,90 @@ TEST_F(KiraCapture, AnInterruptedCaptureLeavesNoFileBehind) {
     EXPECT_TRUE(FolderEntries(out).empty()) << "signal " << signal << " left " << FolderEntries(out).front();
   }
 }
+
+// Writes bytes to a file; false when it cannot.
+static bool WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+TEST_F(KiraCapture, MusicThatCannotBePlayedGivesASilentShowInSceneZero) {
+  const std::string real = FileContents(music_);
+  ASSERT_GT(real.size(), 1024u);
+  std::string noise(64 * 1024, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+
+  const struct {
+    const char* name;
+    std::string bytes;  // The music file's bytes
+    bool folder;        // A folder of that name instead of a file
+    bool otherCodec;    // An Ogg file of another codec instead
+  } cases[] = {
+      {"missing", "", false, false},
+      {"a folder", "", true, false},
+      {"empty", "", false, false},
+      {"random bytes", noise, false, false},
+      {"cut after 1 kB", real.substr(0, 1024), false, false},
+      {"another codec", "", false, true},
+  };
+  for (const auto& c : cases) {
+    const std::string show = MakeTempFolder();
+    const std::string music = show + "/qx-kirara.ogg";
+    if (c.folder) {
+      ASSERT_EQ(mkdir(music.c_str(), 0755), 0) << c.name;
+    } else if (c.otherCodec) {
+      ASSERT_TRUE(WriteOggOtherCodec(music)) << c.name;
+    } else if (std::string(c.name) != "missing") {
+      ASSERT_TRUE(WriteBytes(music, c.bytes)) << c.name;
+    }
+    const std::string trace = folder_ + "/trace.csv";
+    const ProgramRun run = RunProgram(kCapture, {"--dir", show, "--seconds", "2", "--trace", trace});
+    EXPECT_EQ(run.status, 0) << c.name << ": " << run.errors;
+    EXPECT_EQ(run.errors, "") << c.name;
+    const TraceTable table = ParseTrace(FileContents(trace));
+    ASSERT_EQ(table.rows.size(), 120u) << c.name;
+    for (size_t frame = 0; frame < table.rows.size(); ++frame) {
+      EXPECT_EQ(table.Number(frame, "scene"), 0) << c.name << ", frame " << frame;
+      EXPECT_EQ(table.Number(frame, "bass_level"), 0.0) << c.name << ", frame " << frame;
+    }
+  }
+}
+
+TEST_F(KiraCapture, ParametersFilesOfAnyShapeGiveTheShowsValues) {
+  std::string large(1 << 20, 'x');
+  large[0] = '\x03';
+  large[1] = '\x04';
+  const struct {
+    const char* name;
+    const char* kind;  // "none", "folder" or "file"
+    std::string bytes;
+    int periodSteps;   // ColourPeriod = periodSteps * pi
+    int gain;
+  } cases[] = {
+      {"missing", "none", "", 200, 200},
+      {"a folder", "folder", "", 200, 200},
+      {"empty", "file", "", 194, 194},
+      {"one byte", "file", "\x05", 10, 194},
+      {"1 MB", "file", large, 6, 8},
+  };
+  for (const auto& c : cases) {
+    const std::string show = MakeTempFolder();
+    ASSERT_EQ(std::rename(music_.c_str(), (show + "/qx-kirara.ogg").c_str()), 0);
+    const std::string params = show + "/kirara.txt";
+    if (std::string(c.kind) == "folder") {
+      ASSERT_EQ(mkdir(params.c_str(), 0755), 0) << c.name;
+    } else if (std::string(c.kind) == "file") {
+      ASSERT_TRUE(WriteBytes(params, c.bytes)) << c.name;
+    }
+    const std::string trace = folder_ + "/trace.csv";
+    const ProgramRun run = RunProgram(kCapture, {"--dir", show, "--frames", "3", "--trace", trace});
+    ASSERT_EQ(std::rename((show + "/qx-kirara.ogg").c_str(), music_.c_str()), 0);
+    EXPECT_EQ(run.status, 0) << c.name << ": " << run.errors;
+    const TraceTable table = ParseTrace(FileContents(trace));
+    ASSERT_EQ(table.rows.size(), 3u) << c.name;
+    EXPECT_EQ(table.Number(0, "pulse_gain"), c.gain) << c.name;
+    EXPECT_NEAR(table.Number(0, "colour_period"), c.periodSteps * M_PI, 1e-9) << c.name;
+  }
+}

@@ -10,7 +10,9 @@ kira=$2
 write_ogg=$3
 
 window_wait_s=40    # A window must appear within this many seconds, on a busy machine too
-escape_exit_s=2     # The show must end within this many seconds of Escape
+# The show must end within this many seconds of Escape; a sanitized build also checks
+# the whole heap for leaks on the way out, so it gets longer.
+escape_exit_s=${KIRA_E2E_EXIT_SECONDS:-2}
 
 fail() {
   echo "e2e $case_name: $*" >&2

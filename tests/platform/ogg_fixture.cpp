@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <numbers>
 
 constexpr float kEncodeQuality = 0.6f;  // Vorbis quality: high enough for the spectrum checks
@@ -122,8 +123,22 @@ std::vector<float> SineFrames(int sampleRate, int channels, long frames, double 
   return samples;
 }
 
+// Every folder MakeTempFolder made; the test program removes them when it exits.
+static std::vector<std::string>& MadeFolders() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+
+static void RemoveMadeFolders() {
+  std::error_code ignored;
+  for (const std::string& folder : MadeFolders()) std::filesystem::remove_all(folder, ignored);
+}
+
 std::string MakeTempFolder() {
   char pattern[] = "/tmp/kira-test-XXXXXX";
   const char* made = mkdtemp(pattern);
-  return made != nullptr ? made : "/tmp";
+  if (made == nullptr) return "/tmp";
+  if (MadeFolders().empty()) std::atexit(RemoveMadeFolders);
+  MadeFolders().push_back(made);
+  return made;
 }
