@@ -162,8 +162,32 @@ KIRA_TARGET("avx2") static void FlashRowsAvx2(Pixel* frame, const int32_t* pictu
 KIRA_TARGET("avx2") static void BackgroundRowsAvx2(Pixel* frame, const BackgroundPlan& plan) {
   BackgroundRows(frame, plan, ScaledGreyRow);
 }
-KIRA_TARGET(KIRA_AVX512)
-static void FlashRowsAvx512(Pixel* frame, const int32_t* picture) { FlashRows(frame, picture); }
+// FlashRows in AVX-512. A picture value is 0..255, and then its word is its low byte copied into
+// the three colour bytes: one byte shuffle, which brings the pass to the speed of a copy, where
+// the compiler's two shifts and an or cost a third more. A line holding any other value takes the
+// shifts.
+KIRA_TARGET(KIRA_AVX512) static void FlashRowsAvx512(Pixel* frame, const int32_t* picture) {
+  // Byte 4k of each 16-byte block into bytes 4k .. 4k + 2; the top byte (index -128) becomes 0.
+  const int32_t a = static_cast<int32_t>(0x80000000u), b = a | 0x040404, c = a | 0x080808, d = a | 0x0C0C0C;
+  const __m512i spread = _mm512_setr_epi32(a, b, c, d, a, b, c, d, a, b, c, d, a, b, c, d);
+  const __m512i aboveByte = _mm512_set1_epi32(static_cast<int32_t>(0xFFFFFF00u));
+  for (int row = 0; row < kPassRows; ++row) {
+    Pixel* out = frame + row * kFrameWidth;
+    const int32_t* in = picture + row * kPictureWidth;
+    const int lineBegin = FirstLineColumn(out, kFirstColumn);
+    int x = kFirstColumn;
+    for (; x < lineBegin; ++x) out[x] = PackGrey(in[x]);
+    for (; x + kLinePixels <= kFrameWidth; x += kLinePixels) {
+      const __m512i v = _mm512_loadu_si512(in + x);
+      if (_mm512_test_epi32_mask(v, aboveByte) == 0) {
+        _mm512_store_si512(out + x, _mm512_shuffle_epi8(v, spread));
+      } else {
+        FlashPixels(out + x, in + x, kLinePixels);
+      }
+    }
+    for (; x < kFrameWidth; ++x) out[x] = PackGrey(in[x]);
+  }
+}
 
 // ScaledGreyRow in AVX-512. The compiler makes the scale's product a 32-bit multiplication, the
 // slowest step of the pass; here it is two 16-bit ones. In each lane v sits in the low half and

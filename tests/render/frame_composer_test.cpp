@@ -419,6 +419,9 @@ TEST_F(ComposeFrameTest, EveryVectorBuildMatchesThePlainPasses) {
     }
   }
 
+  // Values outside 0..255 never come from the decoder, but the passes still pack them as the plain form does.
+  const int32_t stray[] = {256, -1, 0x12345678, INT32_MIN, 0xFFFF, -256};
+  for (int i = 0; i < 6; ++i) Flash(3, 100 + 37 * i, 7 * i) = stray[i];
   for (int k = 0; k < kFlashPictureCount; ++k) {
     const int32_t* picture = FlashPictures + k * kPicturePixels;
     expected = sentinel_;
