@@ -18,7 +18,6 @@
 // Everything is deterministic: a fixed noise seed, a fixed Ogg stream serial number and
 // no clock or environment input, so the same build makes the same bytes.
 
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/ogg_vorbis_writer.h"
+
 constexpr int kRate = 44100;                  // Samples per second
 constexpr double kTrackSeconds = 256.0;       // Length of the piece; the show lasts 250 s
 constexpr double kBeat = 0.5;                 // Seconds per beat at 120 beats per minute
@@ -36,7 +37,6 @@ constexpr double kBar = 4 * kBeat;            // Seconds per 4/4 bar
 constexpr double kSongStart = 1.0;            // The first downbeat; before it only the swell plays
 constexpr int kOggSerial = 0x6b697261;        // Fixed stream serial number ("kira")
 constexpr float kVorbisQuality = 0.5f;        // About 160 kbit/s
-constexpr int kEncodeBlock = 4096;            // Frames handed to the encoder at a time
 constexpr double kMasterGain = 0.85;          // Level of the mix before the soft limiter
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
@@ -591,73 +591,6 @@ static void Compose(Stereo& mix) {
   }
 }
 
-// ---- Encoding ------------------------------------------------------------------------
-
-static bool WritePages(ogg_stream_state& stream, FILE* file, bool flush) {
-  ogg_page page;
-  while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
-    if (std::fwrite(page.header, 1, page.header_len, file) != static_cast<size_t>(page.header_len)) return false;
-    if (std::fwrite(page.body, 1, page.body_len, file) != static_cast<size_t>(page.body_len)) return false;
-  }
-  return true;
-}
-
-static bool Encode(const Stereo& mix, FILE* file) {
-  vorbis_info info;
-  vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, 2, kRate, kVorbisQuality) != 0) return false;
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_comment_add_tag(&comment, "TITLE", "kirara (kira demo track)");
-  vorbis_comment_add_tag(&comment, "ARTIST", "kira");
-  vorbis_dsp_state dsp;
-  vorbis_block block;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, kOggSerial);
-
-  ogg_packet header, commentHeader, codeHeader;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &commentHeader);
-  ogg_stream_packetin(&stream, &codeHeader);
-  bool ok = WritePages(stream, file, true);
-
-  size_t done = 0;
-  bool finished = false;
-  while (ok && !finished) {
-    const size_t count = std::min<size_t>(kEncodeBlock, mix.left.size() - done);
-    if (count == 0) {
-      vorbis_analysis_wrote(&dsp, 0);
-    } else {
-      float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
-      std::copy_n(mix.left.begin() + done, count, buffer[0]);
-      std::copy_n(mix.right.begin() + done, count, buffer[1]);
-      vorbis_analysis_wrote(&dsp, static_cast<int>(count));
-      done += count;
-    }
-    while (ok && vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (ok && vorbis_bitrate_flushpacket(&dsp, &packet)) {
-        ogg_stream_packetin(&stream, &packet);
-        ok = WritePages(stream, file, false);
-      }
-    }
-    if (count == 0) finished = true;
-  }
-  ok = ok && WritePages(stream, file, true);
-
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return ok;
-}
-
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_demo_track OUTPUT.ogg\n");
@@ -674,7 +607,8 @@ int main(int argc, char** argv) {
     std::perror(temporary.c_str());
     return 1;
   }
-  const bool written = Encode(mix, file);
+  const OggVorbisFormat format{kRate, kVorbisQuality, kOggSerial, {{"TITLE", "kirara (kira demo track)"}, {"ARTIST", "kira"}}};
+  const bool written = WriteOggVorbisStream(file, format, {mix.left.data(), mix.right.data()}, mix.left.size());
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::fprintf(stderr, "make_demo_track: cannot write %s\n", path.c_str());

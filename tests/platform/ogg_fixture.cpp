@@ -1,8 +1,6 @@
 #include "ogg_fixture.h"
 
-#include <ogg/ogg.h>
 #include <stdlib.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,75 +9,22 @@
 #include <filesystem>
 #include <numbers>
 
-constexpr float kEncodeQuality = 0.6f;  // Vorbis quality: high enough for the spectrum checks
-constexpr long kEncodeBlock = 1024;     // Frames handed to the encoder at a time
+#include "tools/ogg_vorbis_writer.h"
 
-static bool WritePages(ogg_stream_state& stream, FILE* file, bool flush) {
-  ogg_page page;
-  while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
-    if (std::fwrite(page.header, 1, page.header_len, file) != static_cast<size_t>(page.header_len)) return false;
-    if (std::fwrite(page.body, 1, page.body_len, file) != static_cast<size_t>(page.body_len)) return false;
-  }
-  return true;
-}
+constexpr float kEncodeQuality = 0.6f;  // Vorbis quality: high enough for the spectrum checks
 
 bool WriteOggVorbis(const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved,
                     int serial) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-
-  vorbis_info info;
-  vorbis_info_init(&info);
-  bool ok = vorbis_encode_init_vbr(&info, channels, sampleRate, kEncodeQuality) == 0;
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_block block;
-  ogg_stream_state stream;
-  if (ok) {
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_init(&stream, serial);
-
-    ogg_packet header, commentHeader, codeHeader;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &commentHeader);
-    ogg_stream_packetin(&stream, &codeHeader);
-    ok = WritePages(stream, file, true);
-
-    const long frames = static_cast<long>(interleaved.size()) / channels;
-    for (long start = 0; ok; start += kEncodeBlock) {
-      const long count = std::min(kEncodeBlock, frames - start);
-      if (count > 0) {
-        float** planes = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
-        for (long frame = 0; frame < count; ++frame) {
-          for (int channel = 0; channel < channels; ++channel) {
-            planes[channel][frame] = interleaved[(start + frame) * channels + channel];
-          }
-        }
-        vorbis_analysis_wrote(&dsp, static_cast<int>(count));
-      } else {
-        vorbis_analysis_wrote(&dsp, 0);
-      }
-      while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-        vorbis_analysis(&block, nullptr);
-        vorbis_bitrate_addblock(&block);
-        ogg_packet packet;
-        while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-          ogg_stream_packetin(&stream, &packet);
-          ok = ok && WritePages(stream, file, false);
-        }
-      }
-      if (count <= 0) break;
-    }
-    ok = ok && WritePages(stream, file, true);
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
+  const size_t frames = channels > 0 ? interleaved.size() / channels : 0;
+  std::vector<std::vector<float>> planes(std::max(channels, 0), std::vector<float>(frames));
+  for (size_t frame = 0; frame < frames; ++frame) {
+    for (int channel = 0; channel < channels; ++channel) planes[channel][frame] = interleaved[frame * channels + channel];
   }
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
+  std::vector<const float*> starts;
+  for (const std::vector<float>& plane : planes) starts.push_back(plane.data());
+  const bool ok = WriteOggVorbisStream(file, {sampleRate, kEncodeQuality, serial, {}}, starts, frames);
   return std::fclose(file) == 0 && ok;
 }
 
@@ -97,7 +42,7 @@ bool WriteOggOtherCodec(const std::string& path) {
   packet.bytes = sizeof head;
   packet.b_o_s = 1;
   ogg_stream_packetin(&stream, &packet);
-  bool ok = WritePages(stream, file, true);
+  bool ok = WriteOggPages(stream, file, true);
   for (int n = 0; n < 8; ++n) {
     packet = {};
     packet.packet = data;
@@ -107,7 +52,7 @@ bool WriteOggOtherCodec(const std::string& path) {
     packet.e_o_s = n == 7;
     ogg_stream_packetin(&stream, &packet);
   }
-  ok = ok && WritePages(stream, file, true);
+  ok = ok && WriteOggPages(stream, file, true);
   ogg_stream_clear(&stream);
   return std::fclose(file) == 0 && ok;
 }
