@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "assets/picture_set.h"
 #include "assets/text_block_index.h"
@@ -121,37 +122,65 @@ struct BackgroundPlan {
   const TextOverlay* overlay;  // Where the text shows, or null
 };
 
-// ScaledRow(out, in, scale) writes columns 1..1023 of one row with the scaled grey words.
+// The text row that frame row row shows, or null; indexed from its start, so that no pointer is
+// formed before the text picture.
+KIRA_ALWAYS_INLINE inline const int32_t* GlyphRow(const TextOverlay* overlay, int row) {
+  if (overlay == nullptr || row < overlay->firstFrameRow || row > overlay->lastFrameRow) return nullptr;
+  return TextPicture + static_cast<ptrdiff_t>(row + overlay->rowShift) * kTextPictureWidth;
+}
+
+// Frame rows ahead of the pass whose text is fetched early. A frame shows a different block
+// than the one before, so its text rows come from far memory, each a short run of lines that
+// the processor's own prefetch does not see coming in time.
+constexpr int kGlyphRowsAhead = 4;
+
+// Asks for the lines of glyphs, a text row or null, that the overlay's window reads.
+KIRA_ALWAYS_INLINE inline void PrefetchGlyphs(const int32_t* glyphs, const TextOverlay* overlay) {
+  if (glyphs == nullptr) return;
+  const int32_t* first = glyphs + (overlay->firstColumn + overlay->columnShift);
+  const int32_t* end = glyphs + (overlay->endColumn + overlay->columnShift);
+  for (const int32_t* line = first; line < end; line += kLinePixels) __builtin_prefetch(line);
+  __builtin_prefetch(end - 1);
+}
+
+// Draws the ink of glyphs, the text row that frame row out shows, over its window.
+KIRA_ALWAYS_INLINE inline void InkRow(Pixel* out, const int32_t* glyphs, const BackgroundPlan& plan) {
+  const int32_t shift = plan.overlay->columnShift;
+  const Pixel ink = plan.ink;
+  ForEachRowPiece(out, plan.overlay->firstColumn, plan.overlay->endColumn, [&](int x, int count) KIRA_ALWAYS_INLINE {
+    InkPixels(out + x, glyphs + (x + shift), count, ink);
+  });
+}
+
+// ScaledRow(out, in, plan, glyphs) writes columns 1..1023 of one row with the scaled grey words
+// and the ink of glyphs, the row's text row or null.
 template <typename ScaledRow>
 KIRA_ALWAYS_INLINE inline void BackgroundRows(Pixel* frame, const BackgroundPlan& plan, const ScaledRow& scaledRow) {
-  const TextOverlay* overlay = plan.overlay;
   for (int row = 0; row < kPassRows; row += 2) {
     Pixel* out = frame + row * kFrameWidth;
     const int32_t* in = BackgroundPicture + row * kPictureWidth;
+    const int32_t* glyphs = GlyphRow(plan.overlay, row);
+    PrefetchGlyphs(GlyphRow(plan.overlay, row + kGlyphRowsAhead), plan.overlay);
     if (plan.scaled) {
-      scaledRow(out, in, plan.scale);
-    } else {
-      // A background value is 0..255; the mask keeps a stray value inside the table.
-#pragma GCC unroll 8
-      for (int x = kFirstColumn; x < kFrameWidth; ++x) out[x] = plan.words[in[x] & 0xFF];
+      scaledRow(out, in, plan, glyphs);
+      continue;
     }
-    if (overlay == nullptr || row < overlay->firstFrameRow || row > overlay->lastFrameRow) continue;
-    // The text row is indexed from its start, so no pointer is formed before the text picture.
-    const int32_t* glyphs = TextPicture + static_cast<ptrdiff_t>(row + overlay->rowShift) * kTextPictureWidth;
-    const int32_t shift = overlay->columnShift;
-    const Pixel ink = plan.ink;
-    ForEachRowPiece(out, overlay->firstColumn, overlay->endColumn, [&](int x, int count) KIRA_ALWAYS_INLINE {
-      InkPixels(out + x, glyphs + (x + shift), count, ink);
-    });
+    // A background value is 0..255; the mask keeps a stray value inside the table.
+#pragma GCC unroll 8
+    for (int x = kFirstColumn; x < kFrameWidth; ++x) out[x] = plan.words[in[x] & 0xFF];
+    if (glyphs != nullptr) InkRow(out, glyphs, plan);
   }
 }
 
 // The same loops built for the baseline processor and, where the compiler can, for AVX2 and
 // AVX-512, whose wider vectors the passes need to come near the speed of a plain copy.
 static void FlashRowsPlain(Pixel* frame, const int32_t* picture) { FlashRows(frame, picture); }
-KIRA_ALWAYS_INLINE inline void ScaledGreyRow(Pixel* out, const int32_t* in, uint32_t scale) {
+KIRA_ALWAYS_INLINE inline void ScaledGreyRow(Pixel* out, const int32_t* in, const BackgroundPlan& plan,
+                                             const int32_t* glyphs) {
+  const uint32_t scale = plan.scale;
   ForEachRowPiece(out, kFirstColumn, kFrameWidth,
                   [&](int x, int count) KIRA_ALWAYS_INLINE { ScaledGreyPixels(out + x, in + x, count, scale); });
+  if (glyphs != nullptr) InkRow(out, glyphs, plan);
 }
 
 static void BackgroundRowsPlain(Pixel* frame, const BackgroundPlan& plan) {
@@ -189,41 +218,106 @@ KIRA_TARGET(KIRA_AVX512) static void FlashRowsAvx512(Pixel* frame, const int32_t
   }
 }
 
-// ScaledGreyRow in AVX-512. The compiler makes the scale's product a 32-bit multiplication, the
-// slowest step of the pass; here it is two 16-bit ones. In each lane v sits in the low half and
-// the high half is 0, so the low halves give v * (scale >> 16) + ((v * (scale & 0xFFFF)) >> 16),
-// which is (v * scale) >> 16 exactly, as v <= 255 and a found scale is at most 257 * 65536 + 257;
-// the high halves stay 0.
-KIRA_TARGET(KIRA_AVX512) static void ScaledGreyRowAvx512(Pixel* out, const int32_t* in, uint32_t scale) {
-  const int lineBegin = FirstLineColumn(out, kFirstColumn);
-  int x = kFirstColumn;
-  for (; x < lineBegin; ++x) out[x] = ScaledGrey(in[x], scale);
-  const __m512i mask = _mm512_set1_epi32(0xFF);
-  const __m512i whole = _mm512_set1_epi32(static_cast<int32_t>(scale >> 16));
-  const __m512i fraction = _mm512_set1_epi32(static_cast<int32_t>(scale & 0xFFFF));
-  const __m512i white = _mm512_set1_epi32(255);
-  if (scale < 65536) {
-    // A level below 1: g = 255 - t lies in 1..255, so its word is its low byte copied into the
-    // three colour bytes, one byte shuffle.
-    // Byte 4k of each 16-byte block into bytes 4k .. 4k + 2; the top byte (index -128) is 0.
-    const int32_t a = static_cast<int32_t>(0x80000000u), b = a | 0x040404, c = a | 0x080808, d = a | 0x0C0C0C;
-    const __m512i spread = _mm512_setr_epi32(a, b, c, d, a, b, c, d, a, b, c, d, a, b, c, d);
-    for (; x + kLinePixels <= kFrameWidth; x += kLinePixels) {
-      const __m512i v = _mm512_and_si512(_mm512_loadu_si512(in + x), mask);
-      const __m512i g = _mm512_sub_epi32(white, _mm512_mulhi_epu16(v, fraction));
-      _mm512_store_si512(out + x, _mm512_shuffle_epi8(g, spread));
-    }
+// What the AVX-512 grey lines of one frame keep in registers.
+struct GreyLanes {
+  __m512i valueMask;   // 0xFF in every lane: the byte of a background value
+  __m512i whole;       // scale >> 16 in every lane
+  __m512i fraction;    // scale & 0xFFFF in every lane
+  __m512i white;       // 255 in every lane
+  __m512i spread;      // Byte shuffle copying the low byte of each lane into its three colour bytes
+  __m512i upperBytes;  // 0xFFFFFF00 in every lane
+  __m512i inkLimit;    // kTextInkThreshold in every lane
+  __m512i ink;         // The ink colour in every lane
+};
+
+// How large the scale of a frame is, which decides how its grey words are packed.
+enum class ScaleRange {
+  BelowOne,  // Below 65536: g = 255 - t lies in 1..255
+  BelowTwo,  // Below 131072: t = v + ((v * (scale & 0xFFFF)) >> 16), and g lies in -254..255
+  Any,       // Up to 256 * 65536
+};
+
+// Sixteen grey words in AVX-512. The compiler makes the scale's product a 32-bit multiplication,
+// the slowest step of the pass; here it is two 16-bit ones. In each lane v sits in the low half
+// and the high half is 0, so the low halves give v * (scale >> 16) + ((v * (scale & 0xFFFF)) >> 16),
+// which is (v * scale) >> 16 exactly, as v <= 255 and a found scale is at most 256 * 65536;
+// the high halves stay 0. A g in 0..255 packs as its low byte copied into the three colour
+// bytes, one byte shuffle; a g in -256..-1 as the same with all ones above the low byte, which
+// are g's own upper bytes.
+template <ScaleRange kRange>
+KIRA_TARGET(KIRA_AVX512) KIRA_ALWAYS_INLINE inline __m512i GreyLineAvx512(const int32_t* in, const GreyLanes& lanes) {
+  const __m512i v = _mm512_and_si512(_mm512_loadu_si512(in), lanes.valueMask);
+  const __m512i fraction = _mm512_mulhi_epu16(v, lanes.fraction);
+  if (kRange == ScaleRange::BelowOne) return _mm512_shuffle_epi8(_mm512_sub_epi32(lanes.white, fraction), lanes.spread);
+  if (kRange == ScaleRange::BelowTwo) {
+    const __m512i g = _mm512_sub_epi32(lanes.white, _mm512_add_epi16(v, fraction));
+    // Shuffled low byte | (g & upper bytes).
+    return _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(g, lanes.spread), g, lanes.upperBytes, 0xF8);
   }
+  const __m512i g = _mm512_sub_epi32(lanes.white, _mm512_add_epi16(_mm512_mullo_epi16(v, lanes.whole), fraction));
   // The shifts take an all-lanes mask: GCC 12 warns falsely about the unmasked forms.
-  const __mmask16 lanes = 0xFFFF;
-  for (; x + kLinePixels <= kFrameWidth; x += kLinePixels) {
-    const __m512i v = _mm512_and_si512(_mm512_loadu_si512(in + x), mask);
-    const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(v, whole), _mm512_mulhi_epu16(v, fraction));
-    const __m512i g = _mm512_sub_epi32(white, t);
-    const __m512i word = _mm512_or_si512(_mm512_maskz_slli_epi32(lanes, g, 16), _mm512_maskz_slli_epi32(lanes, g, 8));
-    _mm512_store_si512(out + x, _mm512_or_si512(word, g));
+  const __mmask16 all = 0xFFFF;
+  return _mm512_or_si512(_mm512_or_si512(_mm512_maskz_slli_epi32(all, g, 16), _mm512_maskz_slli_epi32(all, g, 8)), g);
+}
+
+// Columns begin .. end - 1 of one background row in AVX-512: single pixels up to the first 64-byte
+// line, whole lines, single pixels to the end. kText: the span lies in the text window, and text
+// (x + shift) of glyphs that is ink shows in the ink colour instead.
+template <ScaleRange kRange, bool kText>
+KIRA_TARGET(KIRA_AVX512) KIRA_ALWAYS_INLINE inline void GreySpanAvx512(Pixel* out, const int32_t* in, int begin, int end,
+                                                                      const int32_t* glyphs, int32_t shift,
+                                                                      const BackgroundPlan& plan, const GreyLanes& lanes) {
+  const auto single = [&](int x) KIRA_ALWAYS_INLINE {
+    out[x] = kText && glyphs[x + shift] <= kTextInkThreshold ? plan.ink : ScaledGrey(in[x], plan.scale);
+  };
+  const int lineBegin = std::min(FirstLineColumn(out, begin), end);
+  int x = begin;
+  for (; x < lineBegin; ++x) single(x);
+  for (; x + kLinePixels <= end; x += kLinePixels) {
+    __m512i words = GreyLineAvx512<kRange>(in + x, lanes);
+    if (kText) {
+      const __mmask16 inked = _mm512_cmple_epi32_mask(_mm512_loadu_si512(glyphs + (x + shift)), lanes.inkLimit);
+      words = _mm512_mask_mov_epi32(words, inked, lanes.ink);
+    }
+    _mm512_store_si512(out + x, words);
   }
-  for (; x < kFrameWidth; ++x) out[x] = ScaledGrey(in[x], scale);
+  for (; x < end; ++x) single(x);
+}
+
+// A whole background row in AVX-512, its text drawn in the same sweep.
+template <ScaleRange kRange>
+KIRA_TARGET(KIRA_AVX512) KIRA_ALWAYS_INLINE inline void GreyRowAvx512(Pixel* out, const int32_t* in, const int32_t* glyphs,
+                                                                     const BackgroundPlan& plan, const GreyLanes& lanes) {
+  if (glyphs == nullptr) {
+    GreySpanAvx512<kRange, false>(out, in, kFirstColumn, kFrameWidth, nullptr, 0, plan, lanes);
+    return;
+  }
+  const TextOverlay& overlay = *plan.overlay;
+  GreySpanAvx512<kRange, false>(out, in, kFirstColumn, overlay.firstColumn, nullptr, 0, plan, lanes);
+  GreySpanAvx512<kRange, true>(out, in, overlay.firstColumn, overlay.endColumn, glyphs, overlay.columnShift, plan,
+                                  lanes);
+  GreySpanAvx512<kRange, false>(out, in, overlay.endColumn, kFrameWidth, nullptr, 0, plan, lanes);
+}
+
+KIRA_TARGET(KIRA_AVX512) static void ScaledGreyRowAvx512(Pixel* out, const int32_t* in, const BackgroundPlan& plan,
+                                                         const int32_t* glyphs) {
+  // Byte 4k of each 16-byte block into bytes 4k .. 4k + 2; the top byte (index -128) becomes 0.
+  const int32_t a = static_cast<int32_t>(0x80000000u), b = a | 0x040404, c = a | 0x080808, d = a | 0x0C0C0C;
+  const GreyLanes lanes{_mm512_set1_epi32(0xFF),
+                        _mm512_set1_epi32(static_cast<int32_t>(plan.scale >> 16)),
+                        _mm512_set1_epi32(static_cast<int32_t>(plan.scale & 0xFFFF)),
+                        _mm512_set1_epi32(255),
+                        _mm512_setr_epi32(a, b, c, d, a, b, c, d, a, b, c, d, a, b, c, d),
+                        _mm512_set1_epi32(static_cast<int32_t>(0xFFFFFF00u)),
+                        _mm512_set1_epi32(kTextInkThreshold),
+                        _mm512_set1_epi32(static_cast<int32_t>(plan.ink))};
+  if (plan.scale < 65536) {
+    GreyRowAvx512<ScaleRange::BelowOne>(out, in, glyphs, plan, lanes);
+  } else if (plan.scale < 2 * 65536) {
+    GreyRowAvx512<ScaleRange::BelowTwo>(out, in, glyphs, plan, lanes);
+  } else {
+    GreyRowAvx512<ScaleRange::Any>(out, in, glyphs, plan, lanes);
+  }
 }
 
 KIRA_TARGET(KIRA_AVX512)
@@ -275,26 +369,26 @@ static void FillGreyWords(Pixel* words) {
 }
 
 // Finds the scale s with (v * s) >> 16 == trunc(v * BassLevel) for every background value v, so
-// that a word costs a multiplication and a shift in 32-bit lanes, and checks every word it gives
-// against words. For 0 <= BassLevel < 256 one always exists: the truncations fix the level between
-// two neighbouring fractions with denominators up to 255, at least 1 / (255 * 254) apart, and
-// that gap holds a multiple of 1 / 65536. Other levels (negative, huge, not finite) keep the table.
+// that a word costs a multiplication and a shift, and checks every word it gives against words.
+// For 0 <= BassLevel < 256 one always exists: the truncations fix the level between two
+// neighbouring fractions with denominators up to 255, at least 1 / (255 * 254) apart, so the
+// scales that work, 65536 times that gap, form a run of more than one integer around
+// 65536 * BassLevel; its floor, or the next integer up, is one of them. Other levels (negative,
+// huge, not finite) keep the table.
 static bool FindGreyScale(const Pixel* words, uint32_t* scale) {
   const double level = static_cast<double>(BassLevel);
   if (!(level >= 0.0 && level < 256.0)) return false;
-  // The least scale that reaches trunc(v * level) for every v; the check below bounds it above.
-  uint64_t least = 0;
-  for (int v = 1; v < kGreyLevels; ++v) {
-    const uint64_t whole = static_cast<uint64_t>(TruncateToInt(static_cast<double>(v) * level));
-    least = std::max<uint64_t>(least, (whole * 65536 + v - 1) / v);
+  // Exact: a float times a power of two.
+  const uint32_t below = static_cast<uint32_t>(level * 65536.0);
+  for (uint32_t candidate : {below, below + 1}) {
+    int v = 0;
+    while (v < kGreyLevels && ScaledGrey(v, candidate) == words[v]) ++v;
+    if (v == kGreyLevels) {
+      *scale = candidate;
+      return true;
+    }
   }
-  if (least > UINT32_MAX / (kGreyLevels - 1)) return false;
-  const uint32_t found = static_cast<uint32_t>(least);
-  for (int v = 0; v < kGreyLevels; ++v) {
-    if (ScaledGrey(v, found) != words[v]) return false;
-  }
-  *scale = found;
-  return true;
+  return false;
 }
 
 // Works out which frame pixels show the chosen block. Walking up from the bottom, the running
