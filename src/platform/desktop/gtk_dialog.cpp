@@ -15,6 +15,7 @@
 
 #include "platform/window_ui.h"
 #include "resources/dialog_templates.h"
+#include "resources/program_icon.h"
 
 constexpr DialogResult kDialogUnavailable = -1;  // DialogBoxParamA's answer when no dialog can be made
 constexpr int kMessageBoxDismissed = 1;          // MessageBoxA's answer: OK was pressed
@@ -178,6 +179,24 @@ static GtkWidget* MakeControl(const DialogControl& control) {
   return widget;
 }
 
+// Gives the dialog the program's icon, as the show's window has.
+static void SetProgramIcon(GtkWindow* window) {
+  static uint32_t pixels[kProgramIconSize * kProgramIconSize];
+  PaintProgramIcon(pixels);
+  // GdkPixbuf wants bytes in the order red, green, blue, alpha.
+  static guchar bytes[kProgramIconSize * kProgramIconSize * 4];
+  for (int i = 0; i < kProgramIconSize * kProgramIconSize; ++i) {
+    bytes[4 * i] = static_cast<guchar>(pixels[i] >> 16);
+    bytes[4 * i + 1] = static_cast<guchar>(pixels[i] >> 8);
+    bytes[4 * i + 2] = static_cast<guchar>(pixels[i]);
+    bytes[4 * i + 3] = static_cast<guchar>(pixels[i] >> 24);
+  }
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(bytes, GDK_COLORSPACE_RGB, TRUE, 8, kProgramIconSize, kProgramIconSize,
+                                             kProgramIconSize * 4, nullptr, nullptr);
+  gtk_window_set_icon(window, icon);
+  g_object_unref(icon);
+}
+
 DialogResult DialogBoxParamA(InstanceHandle, int templateId, WindowHandle, DialogProcedure procedure,
                              intptr_t initParam) {
   const DialogTemplate* layout = FindDialogTemplate(templateId);
@@ -194,6 +213,7 @@ DialogResult DialogBoxParamA(InstanceHandle, int templateId, WindowHandle, Dialo
   gtk_window_set_modal(window, TRUE);
   gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  SetProgramIcon(window);
   ApplyDialogStyle(dialog.window, *layout);
 
   const std::string fontText = std::string(layout->fontName) + " " + std::to_string(layout->fontPoints);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/display_kit.h"
+#include "resources/program_icon.h"
 
 constexpr uint32_t kRedMask = 0xFF0000;    // The one pixel layout: 0x00RRGGBB
 constexpr uint32_t kGreenMask = 0x00FF00;  // Green channel of it
@@ -134,6 +135,17 @@ bool DisplayConsole::Option(const char* text) {
   return true;
 }
 
+// Gives the window the program's icon; a window manager that ignores icons loses nothing.
+static void SetProgramIcon(SDL_Window* window) {
+  static uint32_t pixels[kProgramIconSize * kProgramIconSize];
+  PaintProgramIcon(pixels);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, kProgramIconSize, kProgramIconSize, 32,
+                                                         kProgramIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 void DisplayConsole::Open(const char* title, int width, int height, const PixelFormat&, int) {
   ReleaseDisplay(*impl);
   const std::string size = SizeText(width, height);
@@ -161,6 +173,7 @@ void DisplayConsole::Open(const char* title, int width, int height, const PixelF
     ReleaseDisplay(*impl);
     throw error;
   }
+  SetProgramIcon(impl->window);
   // No vertical sync: the show presents as fast as it draws.
   impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
   if (impl->renderer == nullptr) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
