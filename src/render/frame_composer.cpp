@@ -14,24 +14,28 @@
 #include "sequencer/scene_sequencer.h"
 #include "sequencer/spectrum_bands.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 int32_t PolygonMultiplier = 2;
 
 // The passes touch rows 0..766 and columns 1..1023: the last row and the first column are
 // never written, whatever a pass does.
-constexpr int kFirstColumn = 1;                               // Leftmost column a pass touches
-constexpr int kPassRows = kFrameHeight - 1;                   // Rows a pass with row step 1 touches
-constexpr int kGreyLevels = 256;                              // Values of a picture pixel
-constexpr int32_t kMinTextBlockFirstRow = 2;                  // The overlay reads up to two rows above a block
-constexpr int kClearBandRows = 16;                            // Rows the clear writes per memset, 64 KiB
+constexpr int kFirstColumn = 1;               // Leftmost column a pass touches
+constexpr int kPassRows = kFrameHeight - 1;   // Rows a pass with row step 1 touches
+constexpr int kGreyLevels = 256;              // Values of a picture pixel
+constexpr int32_t kMinTextBlockFirstRow = 2;  // The overlay reads up to two rows above a block
+constexpr int kClearBandRows = 16;            // Rows the clear writes per memset, 64 KiB
 
 // Where the chosen text block shows in this frame's even rows.
 struct TextOverlay {
-  int32_t firstFrameRow;   // Topmost even frame row that shows text
-  int32_t lastFrameRow;    // Bottommost even frame row that shows text
-  int32_t rowShift;        // Text row = frame row + rowShift
-  int32_t firstColumn;     // Leftmost frame column that shows text
-  int32_t endColumn;       // First frame column right of the text
-  int32_t columnShift;     // Text column = frame column + columnShift
+  int32_t firstFrameRow;  // Topmost even frame row that shows text
+  int32_t lastFrameRow;   // Bottommost even frame row that shows text
+  int32_t rowShift;       // Text row = frame row + rowShift
+  int32_t firstColumn;    // Leftmost frame column that shows text
+  int32_t endColumn;      // First frame column right of the text
+  int32_t columnShift;    // Text column = frame column + columnShift
 };
 
 void ClearPass(Pixel* frame) {
@@ -55,9 +59,11 @@ void ClearPass(Pixel* frame) {
 #else
 #define KIRA_WIDE_PASS_VECTORS 0
 #endif
+// File-local helpers of the pass loops, always inlined so that each build compiles them for its
+// own instruction set.
+#define KIRA_INLINE static inline __attribute__((always_inline))
 #define KIRA_ALWAYS_INLINE __attribute__((always_inline))
 #if KIRA_WIDE_PASS_VECTORS
-#include <immintrin.h>
 #define KIRA_AVX512 "avx512f,avx512bw,avx512vl,avx512dq"
 #endif
 
@@ -66,7 +72,7 @@ void ClearPass(Pixel* frame) {
 constexpr int kLinePixels = 16;
 
 // The first column from begin on whose pixel starts a 64-byte line of the frame row at row.
-KIRA_ALWAYS_INLINE inline int FirstLineColumn(const Pixel* row, int begin) {
+KIRA_INLINE int FirstLineColumn(const Pixel* row, int begin) {
   const int rowPhase = static_cast<int>(reinterpret_cast<uintptr_t>(row) / sizeof(Pixel) % kLinePixels);
   return begin + (kLinePixels - (rowPhase + begin) % kLinePixels) % kLinePixels;
 }
@@ -75,7 +81,7 @@ KIRA_ALWAYS_INLINE inline int FirstLineColumn(const Pixel* row, int begin) {
 // pixels up to the first 64-byte line, whole lines, then single pixels; so no wide store splits
 // a line of the frame.
 template <typename Span>
-KIRA_ALWAYS_INLINE inline void ForEachRowPiece(const Pixel* row, int begin, int end, const Span& span) {
+KIRA_INLINE void ForEachRowPiece(const Pixel* row, int begin, int end, const Span& span) {
   const int lineBegin = std::min(FirstLineColumn(row, begin), end);
   int x = begin;
   for (; x < lineBegin; ++x) span(x, 1);
@@ -83,27 +89,25 @@ KIRA_ALWAYS_INLINE inline void ForEachRowPiece(const Pixel* row, int begin, int 
   for (; x < end; ++x) span(x, 1);
 }
 
-KIRA_ALWAYS_INLINE inline void FlashPixels(Pixel* __restrict out, const int32_t* __restrict in, int count) {
+KIRA_INLINE void FlashPixels(Pixel* __restrict out, const int32_t* __restrict in, int count) {
   for (int k = 0; k < count; ++k) out[k] = PackGrey(in[k]);
 }
 
 // The grey word of background value v at a bass level given by its scale (see FindGreyScale).
 // A background value is 0..255; the mask takes a stray value to the same word as the table does.
-KIRA_ALWAYS_INLINE inline Pixel ScaledGrey(int32_t v, uint32_t scale) {
+KIRA_INLINE Pixel ScaledGrey(int32_t v, uint32_t scale) {
   return PackGrey(static_cast<int32_t>(255u - ((static_cast<uint32_t>(v) & 0xFFu) * scale >> 16)));
 }
 
-KIRA_ALWAYS_INLINE inline void ScaledGreyPixels(Pixel* __restrict out, const int32_t* __restrict in, int count,
-                                                uint32_t scale) {
+KIRA_INLINE void ScaledGreyPixels(Pixel* __restrict out, const int32_t* __restrict in, int count, uint32_t scale) {
   for (int k = 0; k < count; ++k) out[k] = ScaledGrey(in[k], scale);
 }
 
-KIRA_ALWAYS_INLINE inline void InkPixels(Pixel* __restrict out, const int32_t* __restrict glyphs, int count,
-                                         Pixel ink) {
+KIRA_INLINE void InkPixels(Pixel* __restrict out, const int32_t* __restrict glyphs, int count, Pixel ink) {
   for (int k = 0; k < count; ++k) out[k] = glyphs[k] <= kTextInkThreshold ? ink : out[k];
 }
 
-KIRA_ALWAYS_INLINE inline void FlashRows(Pixel* frame, const int32_t* picture) {
+KIRA_INLINE void FlashRows(Pixel* frame, const int32_t* picture) {
   for (int row = 0; row < kPassRows; ++row) {
     Pixel* out = frame + row * kFrameWidth;
     const int32_t* in = picture + row * kPictureWidth;
@@ -124,7 +128,7 @@ struct BackgroundPlan {
 
 // The text row that frame row row shows, or null; indexed from its start, so that no pointer is
 // formed before the text picture.
-KIRA_ALWAYS_INLINE inline const int32_t* GlyphRow(const TextOverlay* overlay, int row) {
+KIRA_INLINE const int32_t* GlyphRow(const TextOverlay* overlay, int row) {
   if (overlay == nullptr || row < overlay->firstFrameRow || row > overlay->lastFrameRow) return nullptr;
   return TextPicture + static_cast<ptrdiff_t>(row + overlay->rowShift) * kTextPictureWidth;
 }
@@ -135,7 +139,7 @@ KIRA_ALWAYS_INLINE inline const int32_t* GlyphRow(const TextOverlay* overlay, in
 constexpr int kGlyphRowsAhead = 4;
 
 // Asks for the lines of glyphs, a text row or null, that the overlay's window reads.
-KIRA_ALWAYS_INLINE inline void PrefetchGlyphs(const int32_t* glyphs, const TextOverlay* overlay) {
+KIRA_INLINE void PrefetchGlyphs(const int32_t* glyphs, const TextOverlay* overlay) {
   if (glyphs == nullptr) return;
   const int32_t* first = glyphs + (overlay->firstColumn + overlay->columnShift);
   const int32_t* end = glyphs + (overlay->endColumn + overlay->columnShift);
@@ -144,18 +148,17 @@ KIRA_ALWAYS_INLINE inline void PrefetchGlyphs(const int32_t* glyphs, const TextO
 }
 
 // Draws the ink of glyphs, the text row that frame row out shows, over its window.
-KIRA_ALWAYS_INLINE inline void InkRow(Pixel* out, const int32_t* glyphs, const BackgroundPlan& plan) {
+KIRA_INLINE void InkRow(Pixel* out, const int32_t* glyphs, const BackgroundPlan& plan) {
   const int32_t shift = plan.overlay->columnShift;
   const Pixel ink = plan.ink;
-  ForEachRowPiece(out, plan.overlay->firstColumn, plan.overlay->endColumn, [&](int x, int count) KIRA_ALWAYS_INLINE {
-    InkPixels(out + x, glyphs + (x + shift), count, ink);
-  });
+  ForEachRowPiece(out, plan.overlay->firstColumn, plan.overlay->endColumn,
+                  [&](int x, int count) KIRA_ALWAYS_INLINE { InkPixels(out + x, glyphs + (x + shift), count, ink); });
 }
 
 // ScaledRow(out, in, plan, glyphs) writes columns 1..1023 of one row with the scaled grey words
 // and the ink of glyphs, the row's text row or null.
 template <typename ScaledRow>
-KIRA_ALWAYS_INLINE inline void BackgroundRows(Pixel* frame, const BackgroundPlan& plan, const ScaledRow& scaledRow) {
+KIRA_INLINE void BackgroundRows(Pixel* frame, const BackgroundPlan& plan, const ScaledRow& scaledRow) {
   for (int row = 0; row < kPassRows; row += 2) {
     Pixel* out = frame + row * kFrameWidth;
     const int32_t* in = BackgroundPicture + row * kPictureWidth;
@@ -175,8 +178,7 @@ KIRA_ALWAYS_INLINE inline void BackgroundRows(Pixel* frame, const BackgroundPlan
 // The same loops built for the baseline processor and, where the compiler can, for AVX2 and
 // AVX-512, whose wider vectors the passes need to come near the speed of a plain copy.
 static void FlashRowsPlain(Pixel* frame, const int32_t* picture) { FlashRows(frame, picture); }
-KIRA_ALWAYS_INLINE inline void ScaledGreyRow(Pixel* out, const int32_t* in, const BackgroundPlan& plan,
-                                             const int32_t* glyphs) {
+KIRA_INLINE void ScaledGreyRow(Pixel* out, const int32_t* in, const BackgroundPlan& plan, const int32_t* glyphs) {
   const uint32_t scale = plan.scale;
   ForEachRowPiece(out, kFirstColumn, kFrameWidth,
                   [&](int x, int count) KIRA_ALWAYS_INLINE { ScaledGreyPixels(out + x, in + x, count, scale); });
@@ -191,14 +193,20 @@ KIRA_TARGET("avx2") static void FlashRowsAvx2(Pixel* frame, const int32_t* pictu
 KIRA_TARGET("avx2") static void BackgroundRowsAvx2(Pixel* frame, const BackgroundPlan& plan) {
   BackgroundRows(frame, plan, ScaledGreyRow);
 }
+// The byte shuffle that copies the low byte of every 32-bit lane into the lane's three colour
+// bytes and clears its top byte (a shuffle index with the top bit set gives 0): the word of a
+// grey g in 0..255.
+KIRA_TARGET(KIRA_AVX512) KIRA_INLINE __m512i SpreadLowBytes() {
+  const int32_t a = static_cast<int32_t>(0x80000000u), b = a | 0x040404, c = a | 0x080808, d = a | 0x0C0C0C;
+  return _mm512_setr_epi32(a, b, c, d, a, b, c, d, a, b, c, d, a, b, c, d);
+}
+
 // FlashRows in AVX-512. A picture value is 0..255, and then its word is its low byte copied into
 // the three colour bytes: one byte shuffle, which brings the pass to the speed of a copy, where
 // the compiler's two shifts and an or cost a third more. A line holding any other value takes the
 // shifts.
 KIRA_TARGET(KIRA_AVX512) static void FlashRowsAvx512(Pixel* frame, const int32_t* picture) {
-  // Byte 4k of each 16-byte block into bytes 4k .. 4k + 2; the top byte (index -128) becomes 0.
-  const int32_t a = static_cast<int32_t>(0x80000000u), b = a | 0x040404, c = a | 0x080808, d = a | 0x0C0C0C;
-  const __m512i spread = _mm512_setr_epi32(a, b, c, d, a, b, c, d, a, b, c, d, a, b, c, d);
+  const __m512i spread = SpreadLowBytes();
   const __m512i aboveByte = _mm512_set1_epi32(static_cast<int32_t>(0xFFFFFF00u));
   for (int row = 0; row < kPassRows; ++row) {
     Pixel* out = frame + row * kFrameWidth;
@@ -245,7 +253,8 @@ enum class ScaleRange {
 // bytes, one byte shuffle; a g in -256..-1 as the same with all ones above the low byte, which
 // are g's own upper bytes.
 template <ScaleRange kRange>
-KIRA_TARGET(KIRA_AVX512) KIRA_ALWAYS_INLINE inline __m512i GreyLineAvx512(const int32_t* in, const GreyLanes& lanes) {
+KIRA_TARGET(KIRA_AVX512)
+KIRA_INLINE __m512i GreyLineAvx512(const int32_t* in, const GreyLanes& lanes) {
   const __m512i v = _mm512_and_si512(_mm512_loadu_si512(in), lanes.valueMask);
   const __m512i fraction = _mm512_mulhi_epu16(v, lanes.fraction);
   if (kRange == ScaleRange::BelowOne) return _mm512_shuffle_epi8(_mm512_sub_epi32(lanes.white, fraction), lanes.spread);
@@ -264,9 +273,9 @@ KIRA_TARGET(KIRA_AVX512) KIRA_ALWAYS_INLINE inline __m512i GreyLineAvx512(const 
 // line, whole lines, single pixels to the end. kText: the span lies in the text window, and text
 // (x + shift) of glyphs that is ink shows in the ink colour instead.
 template <ScaleRange kRange, bool kText>
-KIRA_TARGET(KIRA_AVX512) KIRA_ALWAYS_INLINE inline void GreySpanAvx512(Pixel* out, const int32_t* in, int begin, int end,
-                                                                      const int32_t* glyphs, int32_t shift,
-                                                                      const BackgroundPlan& plan, const GreyLanes& lanes) {
+KIRA_TARGET(KIRA_AVX512)
+KIRA_INLINE void GreySpanAvx512(Pixel* out, const int32_t* in, int begin, int end, const int32_t* glyphs, int32_t shift,
+                                const BackgroundPlan& plan, const GreyLanes& lanes) {
   const auto single = [&](int x) KIRA_ALWAYS_INLINE {
     out[x] = kText && glyphs[x + shift] <= kTextInkThreshold ? plan.ink : ScaledGrey(in[x], plan.scale);
   };
@@ -286,8 +295,9 @@ KIRA_TARGET(KIRA_AVX512) KIRA_ALWAYS_INLINE inline void GreySpanAvx512(Pixel* ou
 
 // A whole background row in AVX-512, its text drawn in the same sweep.
 template <ScaleRange kRange>
-KIRA_TARGET(KIRA_AVX512) KIRA_ALWAYS_INLINE inline void GreyRowAvx512(Pixel* out, const int32_t* in, const int32_t* glyphs,
-                                                                     const BackgroundPlan& plan, const GreyLanes& lanes) {
+KIRA_TARGET(KIRA_AVX512)
+KIRA_INLINE void GreyRowAvx512(Pixel* out, const int32_t* in, const int32_t* glyphs, const BackgroundPlan& plan,
+                               const GreyLanes& lanes) {
   if (glyphs == nullptr) {
     GreySpanAvx512<kRange, false>(out, in, kFirstColumn, kFrameWidth, nullptr, 0, plan, lanes);
     return;
@@ -295,19 +305,17 @@ KIRA_TARGET(KIRA_AVX512) KIRA_ALWAYS_INLINE inline void GreyRowAvx512(Pixel* out
   const TextOverlay& overlay = *plan.overlay;
   GreySpanAvx512<kRange, false>(out, in, kFirstColumn, overlay.firstColumn, nullptr, 0, plan, lanes);
   GreySpanAvx512<kRange, true>(out, in, overlay.firstColumn, overlay.endColumn, glyphs, overlay.columnShift, plan,
-                                  lanes);
+                               lanes);
   GreySpanAvx512<kRange, false>(out, in, overlay.endColumn, kFrameWidth, nullptr, 0, plan, lanes);
 }
 
-KIRA_TARGET(KIRA_AVX512) static void ScaledGreyRowAvx512(Pixel* out, const int32_t* in, const BackgroundPlan& plan,
-                                                         const int32_t* glyphs) {
-  // Byte 4k of each 16-byte block into bytes 4k .. 4k + 2; the top byte (index -128) becomes 0.
-  const int32_t a = static_cast<int32_t>(0x80000000u), b = a | 0x040404, c = a | 0x080808, d = a | 0x0C0C0C;
+KIRA_TARGET(KIRA_AVX512)
+static void ScaledGreyRowAvx512(Pixel* out, const int32_t* in, const BackgroundPlan& plan, const int32_t* glyphs) {
   const GreyLanes lanes{_mm512_set1_epi32(0xFF),
                         _mm512_set1_epi32(static_cast<int32_t>(plan.scale >> 16)),
                         _mm512_set1_epi32(static_cast<int32_t>(plan.scale & 0xFFFF)),
                         _mm512_set1_epi32(255),
-                        _mm512_setr_epi32(a, b, c, d, a, b, c, d, a, b, c, d, a, b, c, d),
+                        SpreadLowBytes(),
                         _mm512_set1_epi32(static_cast<int32_t>(0xFFFFFF00u)),
                         _mm512_set1_epi32(kTextInkThreshold),
                         _mm512_set1_epi32(static_cast<int32_t>(plan.ink))};
@@ -328,31 +336,40 @@ static void BackgroundRowsAvx512(Pixel* frame, const BackgroundPlan& plan) {
 
 bool RunsPassVectors(PassVectors vectors) {
   switch (vectors) {
-    case PassVectors::Plain: return true;
+    case PassVectors::Plain:
+      return true;
 #if KIRA_WIDE_PASS_VECTORS
-    case PassVectors::Avx2: return __builtin_cpu_supports("avx2");
+    case PassVectors::Avx2:
+      return __builtin_cpu_supports("avx2");
     case PassVectors::Avx512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
 #endif
-    default: return false;
+    default:
+      return false;
   }
 }
 
 PassVectors WidestPassVectors() {
   static const PassVectors widest = RunsPassVectors(PassVectors::Avx512) ? PassVectors::Avx512
                                     : RunsPassVectors(PassVectors::Avx2) ? PassVectors::Avx2
-                                                                          : PassVectors::Plain;
+                                                                         : PassVectors::Plain;
   return widest;
 }
 
 void FlashPassWith(PassVectors vectors, Pixel* frame, const int32_t* picture) {
   switch (vectors) {
 #if KIRA_WIDE_PASS_VECTORS
-    case PassVectors::Avx2: FlashRowsAvx2(frame, picture); return;
-    case PassVectors::Avx512: FlashRowsAvx512(frame, picture); return;
+    case PassVectors::Avx2:
+      FlashRowsAvx2(frame, picture);
+      return;
+    case PassVectors::Avx512:
+      FlashRowsAvx512(frame, picture);
+      return;
 #endif
-    default: FlashRowsPlain(frame, picture); return;
+    default:
+      FlashRowsPlain(frame, picture);
+      return;
   }
 }
 
@@ -423,10 +440,16 @@ void BackgroundPassWith(PassVectors vectors, Pixel* frame, const TextBlock* bloc
   plan.overlay = block != nullptr && PlaceTextOverlay(*block, &placed) ? &placed : nullptr;
   switch (vectors) {
 #if KIRA_WIDE_PASS_VECTORS
-    case PassVectors::Avx2: BackgroundRowsAvx2(frame, plan); return;
-    case PassVectors::Avx512: BackgroundRowsAvx512(frame, plan); return;
+    case PassVectors::Avx2:
+      BackgroundRowsAvx2(frame, plan);
+      return;
+    case PassVectors::Avx512:
+      BackgroundRowsAvx512(frame, plan);
+      return;
 #endif
-    default: BackgroundRowsPlain(frame, plan); return;
+    default:
+      BackgroundRowsPlain(frame, plan);
+      return;
   }
 }
 
