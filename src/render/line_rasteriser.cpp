@@ -17,30 +17,23 @@ void DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour, P
   const int32_t ax = absDx + absDx;
   const int32_t ay = absDy + absDy;
 
+  // The x axis is the major one only when strictly longer; the exact diagonal walks in y.
+  const bool xMajor = ax > ay;
+  const int32_t majorStep = xMajor ? columnStep : rowStep;
+  const int32_t minorStep = xMajor ? rowStep : columnStep;
+  const int32_t majorDelta = xMajor ? ax : ay;  // Doubled delta of the major axis
+  const int32_t minorDelta = xMajor ? ay : ax;  // Doubled delta of the minor axis
+  const int32_t steps = xMajor ? absDx : absDy;
+
   Pixel* pixel = target + static_cast<ptrdiff_t>(y0) * kFrameWidth + x0;
   *pixel = colour;
-
-  if (ax > ay) {
-    int32_t e = ay - absDx;
-    for (int32_t left = absDx; left != 0; --left) {
-      if (e >= 0) {
-        pixel += rowStep;
-        e -= ax;
-      }
-      pixel += columnStep;
-      e += ay;
-      *pixel = colour;
-    }
-  } else {
-    int32_t e = ax - absDy;
-    for (int32_t left = absDy; left != 0; --left) {
-      if (e >= 0) {
-        pixel += columnStep;
-        e -= ay;
-      }
-      pixel += rowStep;
-      e += ax;
-      *pixel = colour;
-    }
+  int32_t e = minorDelta - steps;
+  for (int32_t left = steps; left != 0; --left) {
+    // All ones while e >= 0, when the minor step is taken; the step is chosen by masks, not a
+    // branch, since its pattern along a chord is too irregular to predict.
+    const int32_t takeMinor = ~(e >> 31);
+    pixel += majorStep + (minorStep & takeMinor);
+    e += minorDelta - (majorDelta & takeMinor);
+    *pixel = colour;
   }
 }
