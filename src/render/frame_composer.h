@@ -29,7 +29,7 @@ void ClearPass(Pixel* frame);
 // Fills rows 0..766, columns 1..1023 with the grey words of picture. Cost: about one copy of the frame.
 void FlashPass(Pixel* frame, const int32_t* picture);
 // Repaints the even rows 0..766, columns 1..1023, with the background at BassLevel and block's ink, if any.
-// Cost: about one copy of those rows while 0 <= BassLevel < 256; a table lookup per pixel otherwise.
+// Cost: near one copy of those rows with AVX-512 and 0 <= BassLevel < 256; else up to a table lookup a pixel.
 void BackgroundPass(Pixel* frame, const TextBlock* block);
 // Whether this processor runs the pass loops of vectors; Plain always.
 bool RunsPassVectors(PassVectors vectors);
