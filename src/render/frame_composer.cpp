@@ -201,28 +201,35 @@ KIRA_TARGET(KIRA_AVX512) KIRA_INLINE __m512i SpreadLowBytes() {
   return _mm512_setr_epi32(a, b, c, d, a, b, c, d, a, b, c, d, a, b, c, d);
 }
 
-// FlashRows in AVX-512. A picture value is 0..255, and then its word is its low byte copied into
-// the three colour bytes: one byte shuffle, which brings the pass to the speed of a copy, where
-// the compiler's two shifts and an or cost a third more. A line holding any other value takes the
-// shifts.
+// Sixteen flash words in AVX-512. A picture value is 0..255, and then its word is its low byte
+// copied into the three colour bytes: one byte shuffle, which brings the pass to the speed of a
+// copy, where the compiler's two shifts and an or cost a third more. A line holding any other
+// value takes the shifts.
+KIRA_TARGET(KIRA_AVX512)
+KIRA_INLINE void FlashLineAvx512(Pixel* out, const int32_t* in, __m512i spread, __m512i aboveByte) {
+  const __m512i v = _mm512_loadu_si512(in);
+  if (_mm512_test_epi32_mask(v, aboveByte) == 0) {
+    _mm512_storeu_si512(out, _mm512_shuffle_epi8(v, spread));
+  } else {
+    FlashPixels(out, in, kLinePixels);
+  }
+}
+
+// FlashRows in AVX-512, in 64-byte lines of the frame. The pixels before the first line and after
+// the last are written as one unaligned line each, some of them twice with the same word.
 KIRA_TARGET(KIRA_AVX512) static void FlashRowsAvx512(Pixel* frame, const int32_t* picture) {
   const __m512i spread = SpreadLowBytes();
   const __m512i aboveByte = _mm512_set1_epi32(static_cast<int32_t>(0xFFFFFF00u));
   for (int row = 0; row < kPassRows; ++row) {
     Pixel* out = frame + row * kFrameWidth;
     const int32_t* in = picture + row * kPictureWidth;
-    const int lineBegin = FirstLineColumn(out, kFirstColumn);
-    int x = kFirstColumn;
-    for (; x < lineBegin; ++x) out[x] = PackGrey(in[x]);
-    for (; x + kLinePixels <= kFrameWidth; x += kLinePixels) {
-      const __m512i v = _mm512_loadu_si512(in + x);
-      if (_mm512_test_epi32_mask(v, aboveByte) == 0) {
-        _mm512_store_si512(out + x, _mm512_shuffle_epi8(v, spread));
-      } else {
-        FlashPixels(out + x, in + x, kLinePixels);
-      }
+    int x = FirstLineColumn(out, kFirstColumn);
+    if (x != kFirstColumn) FlashLineAvx512(out + kFirstColumn, in + kFirstColumn, spread, aboveByte);
+    for (; x + kLinePixels <= kFrameWidth; x += kLinePixels) FlashLineAvx512(out + x, in + x, spread, aboveByte);
+    if (x != kFrameWidth) {
+      const int last = kFrameWidth - kLinePixels;
+      FlashLineAvx512(out + last, in + last, spread, aboveByte);
     }
-    for (; x < kFrameWidth; ++x) out[x] = PackGrey(in[x]);
   }
 }
 
@@ -245,17 +252,16 @@ enum class ScaleRange {
   Any,       // Up to 256 * 65536
 };
 
-// Sixteen grey words in AVX-512. The compiler makes the scale's product a 32-bit multiplication,
-// the slowest step of the pass; here it is two 16-bit ones. In each lane v sits in the low half
-// and the high half is 0, so the low halves give v * (scale >> 16) + ((v * (scale & 0xFFFF)) >> 16),
-// which is (v * scale) >> 16 exactly, as v <= 255 and a found scale is at most 256 * 65536;
-// the high halves stay 0. A g in 0..255 packs as its low byte copied into the three colour
-// bytes, one byte shuffle; a g in -256..-1 as the same with all ones above the low byte, which
-// are g's own upper bytes.
+// The grey words of sixteen background values in AVX-512. The compiler makes the scale's product a 32-bit
+// multiplication, the slowest step of the pass; here it is two 16-bit ones. In each lane v sits in the low half and the
+// high half is 0, so the low halves give v * (scale >> 16) + ((v * (scale & 0xFFFF)) >> 16), which is (v * scale) >> 16
+// exactly, as v <= 255 and a found scale is at most 256 * 65536; the high halves stay 0. A g in 0..255 packs as its low
+// byte copied into the three colour bytes, one byte shuffle; a g in -256..-1 as the same with all ones above the low
+// byte, which are g's own upper bytes.
 template <ScaleRange kRange>
 KIRA_TARGET(KIRA_AVX512)
-KIRA_INLINE __m512i GreyLineAvx512(const int32_t* in, const GreyLanes& lanes) {
-  const __m512i v = _mm512_and_si512(_mm512_loadu_si512(in), lanes.valueMask);
+KIRA_INLINE __m512i GreyWordsAvx512(__m512i values, const GreyLanes& lanes) {
+  const __m512i v = _mm512_and_si512(values, lanes.valueMask);
   const __m512i fraction = _mm512_mulhi_epu16(v, lanes.fraction);
   if (kRange == ScaleRange::BelowOne) return _mm512_shuffle_epi8(_mm512_sub_epi32(lanes.white, fraction), lanes.spread);
   if (kRange == ScaleRange::BelowTwo) {
@@ -269,28 +275,47 @@ KIRA_INLINE __m512i GreyLineAvx512(const int32_t* in, const GreyLanes& lanes) {
   return _mm512_or_si512(_mm512_or_si512(_mm512_maskz_slli_epi32(all, g, 16), _mm512_maskz_slli_epi32(all, g, 8)), g);
 }
 
-// Columns begin .. end - 1 of one background row in AVX-512: single pixels up to the first 64-byte
-// line, whole lines, single pixels to the end. kText: the span lies in the text window, and text
-// (x + shift) of glyphs that is ink shows in the ink colour instead.
+// Sixteen words of a background row from column x on, of which the lanes of part are written;
+// the others are not read either. kText: text (x + shift) of glyphs that is ink shows in the ink
+// colour instead.
+template <ScaleRange kRange, bool kText>
+KIRA_TARGET(KIRA_AVX512)
+KIRA_INLINE __m512i BackgroundWordsAvx512(const int32_t* in, int x, __mmask16 part, const int32_t* glyphs,
+                                          int32_t shift, const GreyLanes& lanes) {
+  const __m512i words = GreyWordsAvx512<kRange>(_mm512_maskz_loadu_epi32(part, in + x), lanes);
+  if (!kText) return words;
+  const __m512i text = _mm512_maskz_loadu_epi32(part, glyphs + (x + shift));
+  return _mm512_mask_mov_epi32(words, _mm512_cmple_epi32_mask(text, lanes.inkLimit), lanes.ink);
+}
+
+// Columns begin .. end - 1 of one background row in AVX-512, in 64-byte lines of the frame. The
+// pixels before the first line and after the last are written as one unaligned line each, which
+// writes some pixels twice with the same word; a span shorter than a line is one masked line.
+// kText: the span lies in the text window.
 template <ScaleRange kRange, bool kText>
 KIRA_TARGET(KIRA_AVX512)
 KIRA_INLINE void GreySpanAvx512(Pixel* out, const int32_t* in, int begin, int end, const int32_t* glyphs, int32_t shift,
-                                const BackgroundPlan& plan, const GreyLanes& lanes) {
-  const auto single = [&](int x) KIRA_ALWAYS_INLINE {
-    out[x] = kText && glyphs[x + shift] <= kTextInkThreshold ? plan.ink : ScaledGrey(in[x], plan.scale);
-  };
-  const int lineBegin = std::min(FirstLineColumn(out, begin), end);
-  int x = begin;
-  for (; x < lineBegin; ++x) single(x);
-  for (; x + kLinePixels <= end; x += kLinePixels) {
-    __m512i words = GreyLineAvx512<kRange>(in + x, lanes);
-    if (kText) {
-      const __mmask16 inked = _mm512_cmple_epi32_mask(_mm512_loadu_si512(glyphs + (x + shift)), lanes.inkLimit);
-      words = _mm512_mask_mov_epi32(words, inked, lanes.ink);
-    }
-    _mm512_store_si512(out + x, words);
+                                const GreyLanes& lanes) {
+  constexpr __mmask16 kWholeLine = 0xFFFF;  // Every lane of a line
+  const int length = end - begin;
+  if (length <= 0) return;
+  if (length < kLinePixels) {
+    const __mmask16 part = static_cast<__mmask16>((1u << length) - 1);
+    _mm512_mask_storeu_epi32(out + begin, part,
+                             BackgroundWordsAvx512<kRange, kText>(in, begin, part, glyphs, shift, lanes));
+    return;
   }
-  for (; x < end; ++x) single(x);
+  int x = FirstLineColumn(out, begin);
+  if (x != begin) {
+    _mm512_storeu_si512(out + begin, BackgroundWordsAvx512<kRange, kText>(in, begin, kWholeLine, glyphs, shift, lanes));
+  }
+  for (; x + kLinePixels <= end; x += kLinePixels) {
+    _mm512_store_si512(out + x, BackgroundWordsAvx512<kRange, kText>(in, x, kWholeLine, glyphs, shift, lanes));
+  }
+  if (x != end) {
+    const int last = end - kLinePixels;
+    _mm512_storeu_si512(out + last, BackgroundWordsAvx512<kRange, kText>(in, last, kWholeLine, glyphs, shift, lanes));
+  }
 }
 
 // A whole background row in AVX-512, its text drawn in the same sweep.
@@ -299,14 +324,13 @@ KIRA_TARGET(KIRA_AVX512)
 KIRA_INLINE void GreyRowAvx512(Pixel* out, const int32_t* in, const int32_t* glyphs, const BackgroundPlan& plan,
                                const GreyLanes& lanes) {
   if (glyphs == nullptr) {
-    GreySpanAvx512<kRange, false>(out, in, kFirstColumn, kFrameWidth, nullptr, 0, plan, lanes);
+    GreySpanAvx512<kRange, false>(out, in, kFirstColumn, kFrameWidth, nullptr, 0, lanes);
     return;
   }
   const TextOverlay& overlay = *plan.overlay;
-  GreySpanAvx512<kRange, false>(out, in, kFirstColumn, overlay.firstColumn, nullptr, 0, plan, lanes);
-  GreySpanAvx512<kRange, true>(out, in, overlay.firstColumn, overlay.endColumn, glyphs, overlay.columnShift, plan,
-                               lanes);
-  GreySpanAvx512<kRange, false>(out, in, overlay.endColumn, kFrameWidth, nullptr, 0, plan, lanes);
+  GreySpanAvx512<kRange, false>(out, in, kFirstColumn, overlay.firstColumn, nullptr, 0, lanes);
+  GreySpanAvx512<kRange, true>(out, in, overlay.firstColumn, overlay.endColumn, glyphs, overlay.columnShift, lanes);
+  GreySpanAvx512<kRange, false>(out, in, overlay.endColumn, kFrameWidth, nullptr, 0, lanes);
 }
 
 KIRA_TARGET(KIRA_AVX512)

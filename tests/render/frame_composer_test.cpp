@@ -391,7 +391,8 @@ TEST_F(ComposeFrameTest, EveryVectorBuildMatchesThePlainPasses) {
     }
   }
   for (uint32_t i = 0; i < 200; ++i) levels.push_back(static_cast<float>(Hash(i, 11) >> 8) * (4.0f / (1 << 24)));
-  SetBlocks({Block(17, 145, 24, 399)});
+  // A window of 375 columns, one of 4 (shorter than a vector), and one leaving 5 columns either side.
+  SetBlocks({Block(17, 145, 24, 399), Block(100, 228, 40, 45), Block(300, 420, 0, 1013)});
   const PassVectors builds[] = {PassVectors::Plain, PassVectors::Avx2, PassVectors::Avx512};
   constexpr int kLinePixels = 16;
   std::vector<Pixel> expected(kFramePixels), buffer(kFramePixels + kLinePixels);
@@ -404,7 +405,7 @@ TEST_F(ComposeFrameTest, EveryVectorBuildMatchesThePlainPasses) {
 
   for (size_t i = 0; i < levels.size(); ++i) {
     BassLevel = levels[i];
-    const TextBlock* block = i % 2 == 0 ? &TextBlockTable[0] : nullptr;
+    const TextBlock* block = i % 4 == 0 ? nullptr : &TextBlockTable[i % 4 - 1];
     expected = sentinel_;
     PlainBackgroundPass(expected.data(), block);
     for (PassVectors build : builds) {
@@ -413,8 +414,7 @@ TEST_F(ComposeFrameTest, EveryVectorBuildMatchesThePlainPasses) {
       std::copy(sentinel_.begin(), sentinel_.end(), frame);
       BackgroundPassWith(build, frame, block);
       std::ostringstream what;
-      what << "build " << static_cast<int>(build) << " BassLevel " << BassLevel << (block ? " with" : " without")
-           << " text,";
+      what << "build " << static_cast<int>(build) << " BassLevel " << BassLevel << " block " << i % 4 << ",";
       expectSame(frame, what.str());
     }
   }
