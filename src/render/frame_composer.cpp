@@ -175,9 +175,7 @@ KIRA_INLINE void BackgroundRows(Pixel* frame, const BackgroundPlan& plan, const 
   }
 }
 
-// The same loops built for the baseline processor and, where the compiler can, for AVX2 and
-// AVX-512, whose wider vectors the passes need to come near the speed of a plain copy.
-static void FlashRowsPlain(Pixel* frame, const int32_t* picture) { FlashRows(frame, picture); }
+// A background row of scaled grey words, then its text, if any, in a second sweep.
 KIRA_INLINE void ScaledGreyRow(Pixel* out, const int32_t* in, const BackgroundPlan& plan, const int32_t* glyphs) {
   const uint32_t scale = plan.scale;
   ForEachRowPiece(out, kFirstColumn, kFrameWidth,
@@ -185,6 +183,9 @@ KIRA_INLINE void ScaledGreyRow(Pixel* out, const int32_t* in, const BackgroundPl
   if (glyphs != nullptr) InkRow(out, glyphs, plan);
 }
 
+// The same loops built for the baseline processor and for AVX2, whose wider vectors the
+// compiler finds on its own; AVX-512, below, has its hottest steps written out.
+static void FlashRowsPlain(Pixel* frame, const int32_t* picture) { FlashRows(frame, picture); }
 static void BackgroundRowsPlain(Pixel* frame, const BackgroundPlan& plan) {
   BackgroundRows(frame, plan, ScaledGreyRow);
 }
@@ -193,6 +194,7 @@ KIRA_TARGET("avx2") static void FlashRowsAvx2(Pixel* frame, const int32_t* pictu
 KIRA_TARGET("avx2") static void BackgroundRowsAvx2(Pixel* frame, const BackgroundPlan& plan) {
   BackgroundRows(frame, plan, ScaledGreyRow);
 }
+
 // The byte shuffle that copies the low byte of every 32-bit lane into the lane's three colour
 // bytes and clears its top byte (a shuffle index with the top bit set gives 0): the word of a
 // grey g in 0..255.
