@@ -67,6 +67,9 @@ static bool StartToolkit() {
     tried = true;
     // The show formats numbers in the C locale; GTK must not change it.
     gtk_disable_setlocale();
+    // The dialog draws nothing with OpenGL, so GTK need not load a GL driver to probe it
+    // (tens of megabytes kept for the whole show). A user's own setting wins.
+    g_setenv("GDK_GL", "disable", FALSE);
     started = gtk_init_check(nullptr, nullptr);
   }
   return started;

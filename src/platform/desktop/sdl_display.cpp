@@ -174,8 +174,14 @@ void DisplayConsole::Open(const char* title, int width, int height, const PixelF
     throw error;
   }
   SetProgramIcon(impl->window);
-  // No vertical sync: the show presents as fast as it draws.
-  impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+  // No vertical sync: the show presents as fast as it draws. A window shows the frame one
+  // to one, a plain copy that needs no graphics driver (loading a GL driver costs tens of
+  // megabytes); a full screen scales the frame, which the accelerated renderer does best.
+  if (!impl->fullscreen) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (impl->renderer == nullptr) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
   if (impl->renderer == nullptr) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
   if (impl->renderer == nullptr) {
     const DynamicError error = SdlFailure("cannot draw into the " + size + " window");
