@@ -5,7 +5,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/tools/setup.sh" packages
-"$here/tools/setup.sh" build "$here/build" >/dev/null
+echo "run.sh: building the show (a few minutes the first time)"
+"$here/tools/setup.sh" build "$here/build" --target "kira kira-capture demo_track" >/dev/null
 
 # The show reads qx-kirara.ogg and kirara.txt from the folder it runs in.
 if [ -f "$PWD/qx-kirara.ogg" ]; then

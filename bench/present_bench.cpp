@@ -1,6 +1,6 @@
 // The cost of one present on the desktop display kit: the copy of the frame into SDL's
 // texture and the update that shows it, against its floor, a plain copy of the same
-// 3 MiB. Needs a display: run it under Xvfb (xvfb-run ./kira-bench) or on a desktop.
+// 3 MiB. Needs a display: run it under Xvfb (e.g. Xvfb :1 & DISPLAY=:1 ./kira-bench) or on a desktop.
 
 #include <benchmark/benchmark.h>
 

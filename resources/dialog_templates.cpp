@@ -13,8 +13,13 @@ static const DialogControl kOptionsControls[] = {
     {ControlKind::CheckBox, 1004, "kanji", 130, 0, 32, 11, kCheckBoxStyle, kExStyleRight},
 };
 
+// A pop-up with a title bar but no system menu (so no close box), centred, own font.
+constexpr uint32_t kOptionsDialogStyle = kStylePopup | kStyleCaption | kStyleCentre | kStyleModalFrame |
+                                         kStyleSetFont | kStyle3dLook | kStyleAbsAlign;
+static_assert(kOptionsDialogStyle == 0x80C008C5);
+
 static const DialogTemplate kTemplates[] = {
-    {101, "darov dozav", 0, 0, 164, 29, 0x80C008C5, 0, "Small Fonts", 7, 0, false, 1, kOptionsControls,
+    {101, "darov dozav", 0, 0, 164, 29, kOptionsDialogStyle, 0, "Small Fonts", 7, 0, false, 1, kOptionsControls,
      static_cast<int>(std::size(kOptionsControls))},
 };
 

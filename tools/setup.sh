@@ -3,18 +3,25 @@
 # (only those missing, after one apt-get update), then configures and builds.
 #   tools/setup.sh packages        install what is missing
 #   tools/setup.sh build DIR [cmake options...]   configure (once) and build into DIR
-#   tools/setup.sh build DIR --target T -- [cmake options...]   the same, building only target T
+#   tools/setup.sh build DIR --target "T1 T2" -- [cmake options...]   the same, building only those targets
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
-  libsdl2-dev libgtk-3-dev libvorbis-dev libfftw3-dev libpng-dev
+  libsdl2-dev libasound2-dev libgtk-3-dev libvorbis-dev libfftw3-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg xvfb xauth xdotool x11-utils x11-apps imagemagick time
+  ffmpeg xvfb xdotool imagemagick time
 )
 
 root_cmd() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "setup: installing packages needs root; run as root or install sudo" >&2
+    exit 1
+  fi
 }
 
 install_packages() {
@@ -34,7 +41,8 @@ build() {
   local dir=$1; shift
   local target=()
   if [ "${1:-}" = "--target" ]; then
-    target=(--target "$2"); shift 2
+    read -r -a names <<< "$2"
+    target=(--target "${names[@]}"); shift 2
     [ "${1:-}" = "--" ] && shift
   fi
   local top

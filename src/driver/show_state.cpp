@@ -19,6 +19,7 @@ double ColourPeriod;
 StreamHandle MusicStream;
 uint32_t TimelineStart;
 int32_t ElapsedMs;
+const char* ParametersPath = kParametersFile;
 
 void SetInitialValues(bool diagnostics) {
   FullscreenOption = true;
@@ -37,7 +38,7 @@ void SetInitialValues(bool diagnostics) {
 
 // Opens the parameters file for reading; a folder of that name counts as no file.
 static FILE* OpenParametersFile() {
-  FILE* file = std::fopen(kParametersFile, "r");
+  FILE* file = std::fopen(ParametersPath, "r");
   if (file == nullptr) return nullptr;
   struct stat status;
   if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {

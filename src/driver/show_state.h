@@ -18,6 +18,7 @@ extern double ColourPeriod;       // Divisor of the colour oscillation and the f
 extern StreamHandle MusicStream;  // The music; 0 when it could not be opened
 extern uint32_t TimelineStart;    // Clock reading when the timeline (re)started
 extern int32_t ElapsedMs;         // Milliseconds since TimelineStart, set once per frame
+extern const char* ParametersPath;  // Where start-up reads the parameters: kParametersFile unless a host program says
 // ---------------------------------------------------------------------------------
 
 constexpr int32_t ShowLengthMs = 250000;           // The show ends after the first frame past this
@@ -28,5 +29,5 @@ constexpr int kDefaultParameter = 200;             // Both parameters without a 
 
 // Gives every process-wide value of the show its start-up value; tests call it to start clean.
 void SetInitialValues(bool diagnostics);
-// Sets ColourPeriod and PulseGain from the parameters file, or from 200 without one.
+// Sets ColourPeriod and PulseGain from the file ParametersPath names, or from 200 without one.
 void ReadParameters();

@@ -41,5 +41,4 @@ constexpr int kAudioErrorHandle = 5;      // The handle is 0 or not known
 constexpr int kAudioErrorFileOpen = 2;    // The file cannot be opened or read
 constexpr int kAudioErrorFileFormat = 41; // The file is not Ogg Vorbis, or is damaged
 constexpr int kAudioErrorDevice = 23;     // No output could be started
-constexpr int kAudioErrorMemory = 1;      // Out of memory
 constexpr int kAudioErrorIllegal = 20;    // A request or parameter the library does not take

@@ -2,7 +2,6 @@
 // line, the simulated clock and a parameters file given on the command line.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,9 +9,7 @@
 
 #include "driver/options_dialog.h"
 #include "driver/show_state.h"
-#include "ogg_fixture.h"
 #include "platform/capture/capture_platform.h"
-#include "sequencer/spectrum_bands.h"
 
 // Records the commands the dialog procedure receives, then hands them to the real one.
 static std::vector<uintptr_t> Commands;
@@ -82,37 +79,4 @@ TEST(SimulatedClock, TimeGetTimeFollowsThePresentedFrames) {
   ResetCapturePlatform();
   EXPECT_EQ(timeGetTime(), 0u);
   EXPECT_EQ(timeGetTime(), 0u);  // Reading the clock does not move it
-}
-
-// The show's own reading of "kirara.txt" in a folder, for comparison.
-static void ReadParametersIn(const std::string& folder) {
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(folder.c_str()), 0);
-  ReadParameters();
-  ASSERT_EQ(chdir(previous), 0);
-}
-
-TEST(ApplyParametersFile, GivesWhatTheShowReadsFromTheSameFile) {
-  const std::string contents[] = {"", "\x05", std::string("\x80\xff", 2), std::string("\x00\x10", 2), "abc"};
-  const std::string folder = MakeTempFolder();
-  const std::string path = folder + "/kirara.txt";
-  for (const std::string& bytes : contents) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    ReadParametersIn(folder);
-    const double period = ColourPeriod;
-    const int32_t gain = PulseGain;
-    ColourPeriod = -1.0;
-    PulseGain = -1;
-    EXPECT_TRUE(ApplyParametersFile(path));
-    EXPECT_EQ(ColourPeriod, period) << bytes.size() << " bytes";
-    EXPECT_EQ(PulseGain, gain) << bytes.size() << " bytes";
-  }
-  ColourPeriod = 1.0;
-  EXPECT_FALSE(ApplyParametersFile(folder + "/missing.txt"));
-  EXPECT_FALSE(ApplyParametersFile(folder));  // A folder is no parameters file
-  EXPECT_EQ(ColourPeriod, 1.0);
 }

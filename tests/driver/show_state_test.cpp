@@ -45,6 +45,16 @@ TEST_F(ShowTest, FolderNamedLikeTheParametersFileCountsAsNoFile) {
   EXPECT_EQ(PulseGain, 200);
 }
 
+TEST_F(ShowTest, ParametersComeFromTheFileAHostProgramNames) {
+  WriteFile(kParametersFile, {1, 1});
+  WriteFile("elsewhere.txt", {7, 9});
+  ParametersPath = "elsewhere.txt";
+  ReadParameters();
+  ParametersPath = kParametersFile;
+  EXPECT_EQ(ColourPeriod, 14 * kPi);
+  EXPECT_EQ(PulseGain, 18);
+}
+
 TEST_F(ShowTest, InitialValuesAreSetBeforeAnythingElse) {
   FullscreenOption = false;
   SoundOption = false;

@@ -29,6 +29,12 @@ static bool Fail(int code) {
   return false;
 }
 
+// Sets the error code and gives the failed-request answer; the buffer is untouched.
+static int32_t FailRequest(int code) {
+  Audio.lastError = code;
+  return -1;
+}
+
 static bool Succeed() {
   Audio.lastError = kAudioOk;
   return true;
@@ -54,12 +60,7 @@ int64_t SimulatedPlayPosition(int64_t frames, int rate, int fps) {
   return frames * rate / fps;
 }
 
-uint32_t BASS_GetVersion() {
-  // Start-up has read the parameters file just before it asks for the version, so this
-  // is where a parameters file given on the command line takes its place.
-  if (!CaptureConfig.paramsPath.empty()) ApplyParametersFile(CaptureConfig.paramsPath);
-  return kAudioLibraryVersion;
-}
+uint32_t BASS_GetVersion() { return kAudioLibraryVersion; }
 
 bool BASS_Init(int, uint32_t, uint32_t, WindowHandle) {
   Audio.initialised = true;
@@ -111,8 +112,8 @@ bool BASS_StreamPlay(StreamHandle stream, bool, uint32_t) {
 }
 
 int32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t request) {
-  if (handle != kCaptureStream || Audio.playback == nullptr) return Fail(kAudioErrorHandle) ? 0 : -1;
-  if (request != kSpectrumRequest || buffer == nullptr) return Fail(kAudioErrorIllegal) ? 0 : -1;
+  if (handle != kCaptureStream || Audio.playback == nullptr) return FailRequest(kAudioErrorHandle);
+  if (request != kSpectrumRequest || buffer == nullptr) return FailRequest(kAudioErrorIllegal);
   // A stream that does not play is heard at its start: the window holds nothing yet.
   int64_t position = 0;
   if (Audio.playing) {

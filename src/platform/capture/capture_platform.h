@@ -45,7 +45,6 @@ struct CaptureSetup {
   int64_t lastFrame = -1;             // Escape waits in this frame's drain after its own keys; -1: none
   std::vector<CaptureKey> keys;       // Key presses by frame, in drain order
   std::string musicPath;              // Opened instead of the name the show asks for; empty: that name
-  std::string paramsPath;             // Read instead of the show's parameters file; empty: the show's
   bool fullscreen = true;             // How the dialog's "fullscreen" box is left
   bool sound = true;                  // How the "sound" box is left
   bool loop = false;                  // How the "loop" box is left
@@ -74,5 +73,3 @@ uint32_t SimulatedClockMs(int64_t frames, int fps);
 int64_t SimulatedPlayPosition(int64_t frames, int rate, int fps);
 // What the show did with its music so far.
 CaptureMusicState CaptureMusic();
-// Sets ColourPeriod and PulseGain from a parameters file by the show's rules; false when it does not open.
-bool ApplyParametersFile(const std::string& path);

@@ -92,7 +92,8 @@ void ConfigureCapturePlatform(CaptureSession& session, bool progressShown) {
   CaptureConfig.lastFrame = options.frames > 0 ? options.frames - 1 : -1;
   CaptureConfig.keys = options.keys;
   CaptureConfig.musicPath = options.music;
-  CaptureConfig.paramsPath = options.params;
+  // The show reads its parameters from here instead of its own file; the options outlive the show.
+  if (!options.params.empty()) ParametersPath = options.params.c_str();
   CaptureConfig.fullscreen = !options.windowed;
   CaptureConfig.sound = !options.noSound;
   CaptureConfig.loop = options.loop;

@@ -1,19 +1,13 @@
 // The window UI of the capture platform: the options dialog is driven to match the
 // command line, message boxes go to standard error, and the clock is simulated.
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 
-#include "common/numbers.h"
-#include "driver/show_state.h"
 #include "platform/capture/capture_platform.h"
 #include "platform/window_ui.h"
 #include "resources/dialog_templates.h"
-#include "sequencer/spectrum_bands.h"
 
 CaptureSetup CaptureConfig;
 
@@ -105,22 +99,4 @@ int EndDialog(WindowHandle, DialogResult result) {
   Dialog.ended = true;
   Dialog.result = result;
   return 1;
-}
-
-bool ApplyParametersFile(const std::string& path) {
-  // The same rules as the show's own reading: two signed bytes, 'a' (97) for a byte the
-  // file does not supply, and a folder counts as no file.
-  FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) return false;
-  struct stat status;
-  if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-    std::fclose(file);
-    return false;
-  }
-  signed char bytes[2] = {0x61, 0x61};
-  if (std::fread(bytes, 1, sizeof bytes, file) < sizeof bytes) std::clearerr(file);
-  std::fclose(file);
-  ColourPeriod = static_cast<double>(2 * std::abs(static_cast<int>(bytes[0]))) * kPi;
-  PulseGain = 2 * std::abs(static_cast<int>(bytes[1]));
-  return true;
 }

@@ -217,7 +217,7 @@ bool BASS_StreamPlay(StreamHandle stream, bool flush, uint32_t flags) {
 }
 
 int32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t request) {
-  std::vector<float> window(kSpectrumWindow);
+  float window[kSpectrumWindow];
   {
     std::lock_guard<std::mutex> guard(Audio.lock);
     const auto found = Audio.streams.find(handle);
@@ -226,9 +226,9 @@ int32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t request) {
     // What is audible now: what the output took, less what it has not played yet of its last block.
     const double sinceHandOver = std::chrono::duration<double>(Clock::now() - Audio.lastHandOver).count();
     const int64_t stillBuffered = std::max<int64_t>(0, kOutputBlock - static_cast<int64_t>(sinceHandOver * Audio.outputRate));
-    found->second->AudibleWindow(found->second->RenderedFrames() - stillBuffered, window.data());
+    found->second->AudibleWindow(found->second->RenderedFrames() - stillBuffered, window);
   }
-  Audio.analyser->Compute(window.data(), static_cast<float*>(buffer));
+  Audio.analyser->Compute(window, static_cast<float*>(buffer));
   Succeed();
   return static_cast<int32_t>(kSpectrumBins * sizeof(float));
 }
