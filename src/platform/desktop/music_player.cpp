@@ -57,20 +57,12 @@ bool MusicPlayer::DecodeMore() {
   const int channels = file_->Channels();
   for (long frame = 0; frame < got; ++frame) {
     const float* in = &chunk_[frame * channels];
-    float left, right, mono;
-    if (channels == 1) {
-      left = right = mono = in[0];
-    } else if (channels == 2) {
-      left = in[0];
-      right = in[1];
-      mono = static_cast<float>((static_cast<double>(left) + right) / 2.0);
-    } else {
-      // Layouts beyond stereo differ from count to count: every channel goes to both sides.
-      MixToMono(in, channels, 1, &mono);
-      left = right = mono;
-    }
-    stereo_[2 * frame] = left;
-    stereo_[2 * frame + 1] = right;
+    float mono;
+    MixToMono(in, channels, 1, &mono);
+    // Stereo plays as it is; other layouts differ from count to count, so the mix goes to both sides.
+    const bool stereo = channels == 2;
+    stereo_[2 * frame] = stereo ? in[0] : mono;
+    stereo_[2 * frame + 1] = stereo ? in[1] : mono;
     history_[(decoded_ + frame) & (kHistoryFrames - 1)] = mono;
   }
   decoded_ += got;
