@@ -5,18 +5,17 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "assets/picture_set.h"
 #include "assets/text_block_index.h"
 #include "common/numbers.h"
 #include "driver/show_state.h"
+#include "render/figure_coverage.h"
+#include "render/pass_targets.h"
 #include "render/polygon_figure.h"
 #include "sequencer/scene_sequencer.h"
 #include "sequencer/spectrum_bands.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 int32_t PolygonMultiplier = 2;
 
@@ -50,22 +49,6 @@ void ClearPass(Pixel* frame) {
     for (int i = 1; i < rows; ++i) band[i * kFrameWidth] = firstColumn[i];
   }
 }
-
-// The wide builds of the pass loops are for x86-64 with GCC or Clang; elsewhere only the plain
-// build exists.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define KIRA_WIDE_PASS_VECTORS 1
-#define KIRA_TARGET(features) __attribute__((target(features)))
-#else
-#define KIRA_WIDE_PASS_VECTORS 0
-#endif
-// File-local helpers of the pass loops, always inlined so that each build compiles them for its
-// own instruction set.
-#define KIRA_INLINE static inline __attribute__((always_inline))
-#define KIRA_ALWAYS_INLINE __attribute__((always_inline))
-#if KIRA_WIDE_PASS_VECTORS
-#define KIRA_AVX512 "avx512f,avx512bw,avx512vl,avx512dq"
-#endif
 
 // Pixels of one 64-byte line of the frame: the row loops work in such lines, which the compiler
 // turns into whole vectors of 128, 256 or 512 bits.
@@ -491,6 +474,41 @@ const TextBlock* ChooseTextBlock() {
   return &block;
 }
 
+// The three figures of a frame, all in LineColour around the frame's centre: the whole star,
+// a smaller one turning the other way, and the small self-similar one.
+struct FigureCall {
+  int32_t depth;
+  int32_t radius;
+  double angleDivisor;
+};
+
+// Draws the three figures; when they lie inside the frame, gathered on the odd rows, which are
+// all the background pass leaves of them (see FigureCoverage), else with DrawFigure itself.
+static void DrawFigures(Pixel* frame) {
+  const int32_t radius = FigureRadius;
+  const int32_t smallRadius = radius >> 3;
+  const FigureCall calls[] = {{0, radius, -ColourPeriod},
+                              {0, radius - smallRadius, ColourPeriod},
+                              {FigureDepth, smallRadius, -ColourPeriod}};
+  const bool gathered = std::all_of(std::begin(calls), std::end(calls), [](const FigureCall& call) {
+    return FigureCoverage::Fits(call.depth, PolygonMultiplier, call.radius, VertexCount, kFigureCentreX,
+                                kFigureCentreY);
+  });
+  if (!gathered) {
+    for (const FigureCall& call : calls) {
+      DrawFigure(call.depth, PolygonMultiplier, call.radius, VertexCount, call.angleDivisor, frame, kFigureCentreX,
+                 kFigureCentreY, LineColour);
+    }
+    return;
+  }
+  static FigureCoverage coverage;
+  for (const FigureCall& call : calls) {
+    coverage.Add(call.depth, PolygonMultiplier, call.radius, VertexCount, call.angleDivisor, kFigureCentreX,
+                 kFigureCentreY);
+  }
+  coverage.Paint(frame, LineColour);
+}
+
 void ComposeFrame(Pixel* frame) {
   if (ClearRequest) {
     ClearPass(frame);
@@ -504,14 +522,6 @@ void ComposeFrame(Pixel* frame) {
     return;
   }
 
-  const int32_t radius = FigureRadius;
-  const int32_t smallRadius = radius >> 3;
-  DrawFigure(0, PolygonMultiplier, radius, VertexCount, -ColourPeriod, frame, kFigureCentreX, kFigureCentreY,
-             LineColour);
-  DrawFigure(0, PolygonMultiplier, radius - smallRadius, VertexCount, ColourPeriod, frame, kFigureCentreX,
-             kFigureCentreY, LineColour);
-  DrawFigure(FigureDepth, PolygonMultiplier, smallRadius, VertexCount, -ColourPeriod, frame, kFigureCentreX,
-             kFigureCentreY, LineColour);
-
+  DrawFigures(frame);
   BackgroundPass(frame, block);
 }

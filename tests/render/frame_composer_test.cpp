@@ -375,6 +375,30 @@ TEST_F(ComposeFrameTest, MatchesThePlainPassesFrameAfterFrame) {
   }
 }
 
+// Figures drawn directly (too many points for the gathered path) or gathered in unusual shapes
+// (three levels deep, odd point counts) show the same frames as the plain composer.
+TEST_F(ComposeFrameTest, FiguresOfEveryShapeMatchThePlainPasses) {
+  struct Case {
+    int32_t radius, count, depth, multiplier;
+  };
+  const Case cases[] = {{100, 40, 1, 2}, {350, 5, 3, 2}, {350, 9, 2, 1}, {200, 3, 2, 3}, {350, 5, 2, 2}};
+  std::vector<Pixel> plain = frame_;
+  int n = 0;
+  for (const Case& c : cases) {
+    FigureRadius = c.radius;
+    VertexCount = c.count;
+    FigureDepth = c.depth;
+    PolygonMultiplier = c.multiplier;
+    ElapsedMs = 3000 + 17 * n++;
+    LineColour = Hash(n, 5) & 0xFFFFFF;
+    ComposeFrame(frame_.data());
+    PlainComposeFrame(plain.data());
+    PolygonMultiplier = 2;
+    ASSERT_TRUE(frame_ == plain) << "radius " << c.radius << " count " << c.count << " depth " << c.depth
+                                 << " multiplier " << c.multiplier;
+  }
+}
+
 // Every build of the pass loops that this processor runs gives the plain passes' pixels: bass
 // levels of every kind (below 1, above 1, and those kept in a table: negative, huge, not finite),
 // levels a step off fractions of small denominators, where the scale is tightest, with text and

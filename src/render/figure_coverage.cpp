@@ -1,0 +1,276 @@
+#include "render/figure_coverage.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "render/line_bits.h"
+#include "render/pass_targets.h"
+#include "render/star_points.h"
+
+namespace {
+
+// Sets the chords of one star around (centreX, centreY), as DrawFigure draws them, on the rows
+// bits keeps.
+void PlotStar(const BitRows& bits, int32_t last, const StarOffsets& offsets, int32_t centreX, int32_t centreY) {
+  ForEachStarChord(
+      0, last,
+      [&](int32_t from, int32_t to) {
+        PlotLine(bits, centreX + offsets.dx[from], centreY + offsets.dy[from], centreX + offsets.dx[to],
+                 centreY + offsets.dy[to]);
+      },
+      [](int32_t) {});
+}
+
+// Pixels of one 64-byte line of the frame, which a bit word paints in four.
+constexpr int kLinePixels = 16;
+
+// Sets the pixels of a line of the frame whose bits are set.
+KIRA_INLINE void PaintLine(Pixel* out, uint32_t bits, Pixel colour) {
+  for (int k = 0; k < kLinePixels; ++k) {
+    if ((bits >> k & 1u) != 0) out[k] = colour;
+  }
+}
+
+// Bit l: line l of a row of bits, words firstWord..lastWord, has a bit set.
+KIRA_INLINE uint64_t LinesToPaint(const uint64_t* row, int firstWord, int lastWord) {
+  constexpr uint64_t kLowBits = 0x7FFF7FFF7FFF7FFFu;  // All bits of each line's 16 but the top
+  constexpr uint64_t kTopBits = 0x8000800080008000u;  // The top bit of each line's 16
+  uint64_t lines = 0;
+  for (int w = firstWord; w <= lastWord; ++w) {
+    // The top bit of each 16 is set where the line has any bit set.
+    const uint64_t any = (((row[w] & kLowBits) + kLowBits) | row[w]) & kTopBits;
+    const uint64_t packed = (any >> 15 & 1) | (any >> 30 & 2) | (any >> 45 & 4) | (any >> 60 & 8);
+    lines |= packed << (w * 4);
+  }
+  return lines;
+}
+
+// Paints the covered pixels of the odd frame rows firstIndex * 2 + 1 .. lastIndex * 2 + 1, words
+// firstWord..lastWord of their bits, and clears those bits. The lines to paint are found from a
+// mask of the row's lines that have any bit set, so that the loop has one exit a row to
+// mispredict rather than a guess a line.
+template <int kStride>
+KIRA_INLINE void PaintRows(uint64_t (*rows)[kStride], int firstIndex, int lastIndex, int firstWord, int lastWord,
+                           Pixel* frame, Pixel colour) {
+  const auto rowPixels = [&](int index) { return frame + static_cast<ptrdiff_t>(index * 2 + 1) * kFrameWidth; };
+  for (int index = firstIndex; index <= lastIndex; ++index) {
+    Pixel* out = rowPixels(index);
+    uint64_t* row = rows[index];
+    for (uint64_t lines = LinesToPaint(row, firstWord, lastWord); lines != 0; lines &= lines - 1) {
+      const int line = __builtin_ctzll(lines);
+      const uint32_t lineBits = static_cast<uint32_t>(row[line / 4] >> (line % 4 * kLinePixels)) & 0xFFFFu;
+      PaintLine(out + line * kLinePixels, lineBits, colour);
+    }
+    for (int w = firstWord; w <= lastWord; ++w) row[w] = 0;
+  }
+}
+
+template <int kStride>
+void PaintRowsPlain(uint64_t (*rows)[kStride], int firstIndex, int lastIndex, int firstWord, int lastWord,
+                    Pixel* frame, Pixel colour) {
+  PaintRows(rows, firstIndex, lastIndex, firstWord, lastWord, frame, colour);
+}
+#if KIRA_WIDE_PASS_VECTORS
+template <int kStride>
+KIRA_TARGET("avx2")
+void PaintRowsAvx2(uint64_t (*rows)[kStride], int firstIndex, int lastIndex, int firstWord, int lastWord,
+                   Pixel* frame, Pixel colour) {
+  PaintRows(rows, firstIndex, lastIndex, firstWord, lastWord, frame, colour);
+}
+template <int kStride>
+KIRA_TARGET(KIRA_AVX512)
+void PaintRowsAvx512(uint64_t (*rows)[kStride], int firstIndex, int lastIndex, int firstWord, int lastWord,
+                     Pixel* frame, Pixel colour) {
+  PaintRows(rows, firstIndex, lastIndex, firstWord, lastWord, frame, colour);
+}
+#endif
+
+// Ors rows first, first + step, .. below end of a stamp into rows of bits, shifted left by
+// shift bits across words: stamp row y goes to target row y >> rowShift, step being
+// 1 << rowShift. Source word w - 1 gives its top bits to target word w, which word 0 of a stamp
+// row, always 0, makes true for the first word too.
+KIRA_INLINE void StampRows(const uint64_t* __restrict source, int first, int end, uint64_t* __restrict target,
+                           int targetStride, int rowShift, int shift) {
+  constexpr int kSpan = FigureCoverage::kStampSpan;
+  for (int y = first; y < end; y += 1 << rowShift) {
+    const uint64_t* from = source + static_cast<ptrdiff_t>(y) * FigureCoverage::kStampRowWords;
+    uint64_t* to = target + static_cast<ptrdiff_t>(y >> rowShift) * targetStride;
+    for (int w = 0; w < kSpan; ++w) to[w] |= from[w + 1] << shift | from[w] >> 1 >> (63 - shift);
+  }
+}
+
+void StampRowsPlain(const uint64_t* source, int first, int end, uint64_t* target, int targetStride, int rowShift,
+                    int shift) {
+  StampRows(source, first, end, target, targetStride, rowShift, shift);
+}
+#if KIRA_WIDE_PASS_VECTORS
+KIRA_TARGET("avx2")
+void StampRowsAvx2(const uint64_t* source, int first, int end, uint64_t* target, int targetStride, int rowShift,
+                   int shift) {
+  StampRows(source, first, end, target, targetStride, rowShift, shift);
+}
+KIRA_TARGET(KIRA_AVX512)
+void StampRowsAvx512(const uint64_t* source, int first, int end, uint64_t* target, int targetStride, int rowShift,
+                     int shift) {
+  StampRows(source, first, end, target, targetStride, rowShift, shift);
+}
+#endif
+
+}  // namespace
+
+// What the stars of one level share: the offsets of their points, their stamp, and the stamp of
+// such a star with its sub-figures one level down; a missing stamp is null.
+struct FigureCoverage::Level {
+  StarOffsets offsets;
+  const Stamp* star;
+  const Stamp* withSubFigures;
+};
+
+FigureCoverage::FigureCoverage(PassVectors vectors)
+    : vectors_(vectors), firstRow_(kFrameHeight), lastRow_(-1), firstColumn_(kFrameWidth), lastColumn_(-1) {
+  std::memset(rows_, 0, sizeof rows_);
+}
+
+bool FigureCoverage::Fits(int32_t depth, int32_t multiplier, int32_t radius, int32_t count, int32_t centreX,
+                          int32_t centreY) {
+  if (depth < 0) return false;
+  const int32_t last = StarLastPoint(multiplier, count);
+  if (last <= 0) return true;
+  if (last > kMaxCachedLast) return false;
+  // No offset of a point exceeds the radius, so no pixel lies further than this from the centre.
+  const int64_t reach = std::abs(static_cast<int64_t>(radius)) * (static_cast<int64_t>(depth) + 1);
+  return centreX - reach >= 1 && centreX + reach <= kFrameWidth - 1 && centreY - reach >= 0 &&
+         centreY + reach <= kFrameHeight - 1;
+}
+
+void FigureCoverage::BuildStamp(Stamp* stamp, int32_t last, const StarOffsets& offsets) {
+  int32_t reach = 0;
+  for (int32_t k = 0; k < StarUsedPoints(last); ++k)
+    reach = std::max({reach, std::abs(offsets.dx[k]), std::abs(offsets.dy[k])});
+  if (reach > kMaxStampRadius) {
+    stamp->radius = -1;
+    return;
+  }
+  stamp->radius = reach;
+  std::memset(stamp->rows, 0, sizeof stamp->rows[0] * (2 * reach + 1));
+  PlotStar(StampBits(stamp), last, offsets, reach, reach);
+}
+
+void FigureCoverage::BuildStampWithSubFigures(Stamp* stamp, int32_t last, const Level& own,
+                                              const Level& other) const {
+  const int32_t reach = own.star->radius + other.star->radius;
+  if (reach > kMaxStampRadius) {
+    stamp->radius = -1;
+    return;
+  }
+  stamp->radius = reach;
+  std::memset(stamp->rows, 0, sizeof stamp->rows[0] * (2 * reach + 1));
+  const BitRows bits = StampBits(stamp);
+  StampAt(*own.star, bits, reach, reach);
+  ForEachStarChord(
+      1, last, [](int32_t, int32_t) {},
+      [&](int32_t k) { StampAt(*other.star, bits, reach + own.offsets.dx[k], reach + own.offsets.dy[k]); });
+}
+
+void FigureCoverage::Add(int32_t depth, int32_t multiplier, int32_t radius, int32_t count, double angleDivisor,
+                         int32_t centreX, int32_t centreY) {
+  const int32_t last = StarLastPoint(multiplier, count);
+  if (last <= 0) return;
+
+  const int32_t reach = static_cast<int32_t>(std::abs(static_cast<int64_t>(radius)) * (depth + 1));
+  firstRow_ = std::min(firstRow_, centreY - reach);
+  lastRow_ = std::max(lastRow_, centreY + reach);
+  firstColumn_ = std::min(firstColumn_, centreX - reach);
+  lastColumn_ = std::max(lastColumn_, centreX + reach);
+
+  // Every star of a level has the same shape, so a deep figure draws each level's shape once and
+  // stamps it; deeper still, a star with its sub-figures is stamped as one. A lone star is
+  // plotted chord by chord.
+  Level levels[2] = {};
+  FillStarOffsets(&levels[0].offsets, last, radius, angleDivisor);
+  if (depth != 0) {
+    FillStarOffsets(&levels[1].offsets, last, radius, -angleDivisor);
+    for (int i = 0; i < 2; ++i) {
+      BuildStamp(&stamps_[i], last, levels[i].offsets);
+      if (stamps_[i].radius >= 0) levels[i].star = &stamps_[i];
+    }
+  }
+  // The stars one level above the deepest, each stamped with its sub-figures.
+  Level& aboveDeepest = levels[(depth - 1) & 1];
+  const Level& deepest = levels[depth & 1];
+  if (depth >= 2 && aboveDeepest.star != nullptr && deepest.star != nullptr) {
+    BuildStampWithSubFigures(&stamps_[2], last, aboveDeepest, deepest);
+    if (stamps_[2].radius >= 0) aboveDeepest.withSubFigures = &stamps_[2];
+  }
+  AddStar(depth, last, levels[0], levels[1], centreX, centreY);
+}
+
+void FigureCoverage::AddStar(int32_t depth, int32_t last, const Level& own, const Level& other, int32_t centreX,
+                             int32_t centreY) {
+  const BitRows coverage{&rows_[0][0], kRowStride, 1};
+  if (depth == 1 && own.withSubFigures != nullptr) {
+    StampAt(*own.withSubFigures, coverage, centreX, centreY);
+    return;
+  }
+  if (own.star != nullptr) {
+    StampAt(*own.star, coverage, centreX, centreY);
+  } else {
+    PlotStar(coverage, last, own.offsets, centreX, centreY);
+  }
+  if (depth == 0) return;
+  ForEachStarChord(
+      depth, last, [](int32_t, int32_t) {},
+      [&](int32_t k) {
+        AddStar(depth - 1, last, other, own, centreX + own.offsets.dx[k], centreY + own.offsets.dy[k]);
+      });
+}
+
+void FigureCoverage::StampAt(const Stamp& stamp, const BitRows& bits, int32_t centreX, int32_t centreY) const {
+  const int32_t left = centreX - stamp.radius;
+  const int32_t top = centreY - stamp.radius;
+  // Stamp row y lies on row top + y; of the odd rows, kept at (top + y) >> 1 = (top >> 1) + (y >> 1).
+  const int first = KeepsRow(bits, top) ? 0 : 1;
+  uint64_t* target = BitRow(bits, top) + (left >> 6);
+  const int end = 2 * stamp.radius + 1;
+  const int shift = left & (kWordBits - 1);
+  switch (vectors_) {
+#if KIRA_WIDE_PASS_VECTORS
+    case PassVectors::Avx2:
+      StampRowsAvx2(&stamp.rows[0][0], first, end, target, bits.stride, bits.rowShift, shift);
+      return;
+    case PassVectors::Avx512:
+      StampRowsAvx512(&stamp.rows[0][0], first, end, target, bits.stride, bits.rowShift, shift);
+      return;
+#endif
+    default:
+      StampRowsPlain(&stamp.rows[0][0], first, end, target, bits.stride, bits.rowShift, shift);
+      return;
+  }
+}
+
+void FigureCoverage::Paint(Pixel* frame, uint32_t colour) {
+  if (firstRow_ > lastRow_) return;
+  const int firstIndex = (firstRow_ | 1) >> 1;
+  const int lastIndex = (lastRow_ - 1) >> 1;
+  const int firstWord = firstColumn_ >> 6;
+  const int lastWord = lastColumn_ >> 6;
+  switch (vectors_) {
+#if KIRA_WIDE_PASS_VECTORS
+    case PassVectors::Avx2:
+      PaintRowsAvx2(rows_, firstIndex, lastIndex, firstWord, lastWord, frame, colour);
+      break;
+    case PassVectors::Avx512:
+      PaintRowsAvx512(rows_, firstIndex, lastIndex, firstWord, lastWord, frame, colour);
+      break;
+#endif
+    default:
+      PaintRowsPlain(rows_, firstIndex, lastIndex, firstWord, lastWord, frame, colour);
+      break;
+  }
+  firstRow_ = kFrameHeight;
+  lastRow_ = -1;
+  firstColumn_ = kFrameWidth;
+  lastColumn_ = -1;
+}

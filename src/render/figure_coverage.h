@@ -1,0 +1,80 @@
+#pragma once
+// The figures of a frame as the composer draws them: their pixels on the odd rows gathered as
+// one bit a pixel, then painted in one sweep. The background pass repaints every even row
+// (columns 1..1023) after the figures, so the odd rows are all that is left of them; and the
+// three figures of a frame share one colour, so which chord reaches a pixel first does not
+// matter. What the frame shows is exactly what DrawFigure would leave there, at a fraction of
+// the work: the stars of one level of a figure share one shape, which is drawn once and stamped
+// on every centre of that level, and a star with its sub-figures is stamped whole the same way.
+
+#include <cstdint>
+
+#include "common/frame.h"
+#include "render/frame_composer.h"
+#include "render/line_bits.h"
+#include "render/star_points.h"
+
+class FigureCoverage {
+ public:
+  // A coverage that paints, and stamps, with the loops of vectors, which this processor must run.
+  explicit FigureCoverage(PassVectors vectors = WidestPassVectors());
+
+  // Whether the figure DrawFigure draws with these arguments can be gathered: a depth of 0 or
+  // more, stars that fit the offset table, and every pixel within columns 1..1023 and rows
+  // 0..767, judged by the radius alone. A figure that draws nothing always fits.
+  static bool Fits(int32_t depth, int32_t multiplier, int32_t radius, int32_t count, int32_t centreX,
+                   int32_t centreY);
+
+  // Gathers the odd-row pixels of the figure DrawFigure draws with these arguments (at this
+  // ElapsedMs), which must fit.
+  void Add(int32_t depth, int32_t multiplier, int32_t radius, int32_t count, double angleDivisor, int32_t centreX,
+           int32_t centreY);
+
+  // Sets every gathered pixel of frame to colour, then forgets them all. Writes nothing else.
+  void Paint(Pixel* frame, uint32_t colour);
+
+  static constexpr int kWordBits = 64;                        // Pixels of one word of bits
+  static constexpr int kRowWords = kFrameWidth / kWordBits;   // Words of bits of one frame row
+  static constexpr int kStampSpan = 4;                        // Words a stamp row is ored into
+  static constexpr int kRowStride = kRowWords + kStampSpan;   // Words from one row of bits to the next
+  static constexpr int kStampRowWords = 8;                    // Words of one row of a stamp
+
+ private:
+  static constexpr int kRows = kFrameHeight / 2;  // The odd rows 1, 3, .. 767
+  // Largest reach of a stamp from its centre: three words of bits hold its rows.
+  static constexpr int32_t kMaxStampRadius = 95;
+  static constexpr int kStampSide = 2 * kMaxStampRadius + 1;  // Rows of the largest stamp
+
+  // Every pixel of one shape around its centre, rows and columns -radius..radius: a star, or a
+  // star with its sub-figures. Column c of a row is bit c % 64 of word 1 + c / 64; word 0 and
+  // the words after the pixels stay 0, so that a row shifted across words meets no special case.
+  struct Stamp {
+    int32_t radius;  // Largest reach of a pixel from the centre; -1 when too large to stamp
+    alignas(64) uint64_t rows[kStampSide][kStampRowWords];
+  };
+
+  struct Level;
+  // The rows of a stamp as bits to plot into.
+  static BitRows StampBits(Stamp* stamp) { return BitRows{&stamp->rows[0][1], kStampRowWords, 0}; }
+  // Draws the shape of the stars of a level into stamp, or marks it too large to stamp.
+  static void BuildStamp(Stamp* stamp, int32_t last, const StarOffsets& offsets);
+  // Stamps a star of level own with its sub-figures, stars of level other, into stamp, or marks it
+  // too large to stamp. Both levels' stars must have stamps.
+  void BuildStampWithSubFigures(Stamp* stamp, int32_t last, const Level& own, const Level& other) const;
+  void AddStar(int32_t depth, int32_t last, const Level& own, const Level& other, int32_t centreX,
+               int32_t centreY);
+  // Ors the rows of stamp that bits keeps into bits, centred on (centreX, centreY) of its pixels.
+  void StampAt(const Stamp& stamp, const BitRows& bits, int32_t centreX, int32_t centreY) const;
+
+  PassVectors vectors_;
+  // Bit x % 64 of word x / 64 of row y / 2: pixel (x, y) of an odd row y is covered. The words
+  // past the frame's width take the zeros a stamp row ors beyond it.
+  alignas(64) uint64_t rows_[kRows][kRowStride];
+  int32_t firstRow_;     // The gathered pixels lie in frame rows firstRow_..lastRow_
+  int32_t lastRow_;
+  int32_t firstColumn_;  // and in columns firstColumn_..lastColumn_
+  int32_t lastColumn_;
+  // The shapes of the figure being added: the stars of its two levels, and a star with its
+  // sub-figures.
+  Stamp stamps_[3];
+};
