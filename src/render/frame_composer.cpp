@@ -11,7 +11,7 @@
 #include "assets/text_block_index.h"
 #include "common/numbers.h"
 #include "driver/show_state.h"
-#include "render/figure_coverage.h"
+#include "render/odd_row_figures.h"
 #include "render/pass_targets.h"
 #include "render/polygon_figure.h"
 #include "sequencer/scene_sequencer.h"
@@ -474,39 +474,25 @@ const TextBlock* ChooseTextBlock() {
   return &block;
 }
 
-// The three figures of a frame, all in LineColour around the frame's centre: the whole star,
-// a smaller one turning the other way, and the small self-similar one.
-struct FigureCall {
-  int32_t depth;
-  int32_t radius;
-  double angleDivisor;
-};
-
-// Draws the three figures; when they lie inside the frame, gathered on the odd rows, which are
-// all the background pass leaves of them (see FigureCoverage), else with DrawFigure itself.
+// Draws the three figures of a frame, all in LineColour around the frame's centre: the whole
+// star, a smaller one turning the other way, and the small self-similar one. When they lie inside
+// the frame only their odd rows are drawn, which are all that the background pass leaves of them
+// (see OddRowFigures); else DrawFigure draws them whole.
 static void DrawFigures(Pixel* frame) {
   const int32_t radius = FigureRadius;
   const int32_t smallRadius = radius >> 3;
-  const FigureCall calls[] = {{0, radius, -ColourPeriod},
-                              {0, radius - smallRadius, ColourPeriod},
-                              {FigureDepth, smallRadius, -ColourPeriod}};
-  const bool gathered = std::all_of(std::begin(calls), std::end(calls), [](const FigureCall& call) {
-    return FigureCoverage::Fits(call.depth, PolygonMultiplier, call.radius, VertexCount, kFigureCentreX,
-                                kFigureCentreY);
-  });
-  if (!gathered) {
-    for (const FigureCall& call : calls) {
-      DrawFigure(call.depth, PolygonMultiplier, call.radius, VertexCount, call.angleDivisor, frame, kFigureCentreX,
-                 kFigureCentreY, LineColour);
-    }
+  const FigureArgs figures[] = {
+      {0, PolygonMultiplier, radius, VertexCount, -ColourPeriod, kFigureCentreX, kFigureCentreY},
+      {0, PolygonMultiplier, radius - smallRadius, VertexCount, ColourPeriod, kFigureCentreX, kFigureCentreY},
+      {FigureDepth, PolygonMultiplier, smallRadius, VertexCount, -ColourPeriod, kFigureCentreX, kFigureCentreY}};
+  if (std::all_of(std::begin(figures), std::end(figures), OddRowFigures::Fits)) {
+    static OddRowFigures oddRows;
+    oddRows.Draw(frame, LineColour, figures);
     return;
   }
-  static FigureCoverage coverage;
-  for (const FigureCall& call : calls) {
-    coverage.Add(call.depth, PolygonMultiplier, call.radius, VertexCount, call.angleDivisor, kFigureCentreX,
-                 kFigureCentreY);
+  for (const FigureArgs& f : figures) {
+    DrawFigure(f.depth, f.multiplier, f.radius, f.count, f.angleDivisor, frame, f.centreX, f.centreY, LineColour);
   }
-  coverage.Paint(frame, LineColour);
 }
 
 void ComposeFrame(Pixel* frame) {

@@ -1,4 +1,4 @@
-#include "render/figure_coverage.h"
+#include "render/odd_row_figures.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,17 +11,30 @@
 
 namespace {
 
-// Sets the chords of one star around (centreX, centreY), as DrawFigure draws them, on the rows
-// bits keeps.
-void PlotStar(const BitRows& bits, int32_t last, const StarOffsets& offsets, int32_t centreX, int32_t centreY) {
+// Calls line(x0, y0, x1, y1) for the chords of one star around (centreX, centreY), as DrawFigure
+// draws them.
+template <typename Line>
+void ForEachChordOfStar(int32_t last, const StarOffsets& offsets, int32_t centreX, int32_t centreY, const Line& line) {
   ForEachStarChord(
       0, last,
       [&](int32_t from, int32_t to) {
-        PlotLine(bits, centreX + offsets.dx[from], centreY + offsets.dy[from], centreX + offsets.dx[to],
-                 centreY + offsets.dy[to]);
+        line(centreX + offsets.dx[from], centreY + offsets.dy[from], centreX + offsets.dx[to],
+             centreY + offsets.dy[to]);
       },
       [](int32_t) {});
 }
+
+// Sets the pixels of the odd rows that ForEachLineRow finds to a colour.
+struct OddRowPixels {
+  Pixel* frame;
+  Pixel colour;
+
+  void Dot(int32_t y, int32_t x) const { frame[static_cast<ptrdiff_t>(y) * kFrameWidth + x] = colour; }
+  void Run(int32_t y, int32_t first, int32_t last) const {
+    Pixel* row = frame + static_cast<ptrdiff_t>(y) * kFrameWidth;
+    for (int32_t x = first; x <= last; ++x) row[x] = colour;
+  }
+};
 
 // Pixels of one 64-byte line of the frame, which a bit word paints in four.
 constexpr int kLinePixels = 16;
@@ -93,9 +106,9 @@ void PaintRowsAvx512(uint64_t (*rows)[kStride], int firstIndex, int lastIndex, i
 // row, always 0, makes true for the first word too.
 KIRA_INLINE void StampRows(const uint64_t* __restrict source, int first, int end, uint64_t* __restrict target,
                            int targetStride, int rowShift, int shift) {
-  constexpr int kSpan = FigureCoverage::kStampSpan;
+  constexpr int kSpan = OddRowFigures::kStampSpan;
   for (int y = first; y < end; y += 1 << rowShift) {
-    const uint64_t* from = source + static_cast<ptrdiff_t>(y) * FigureCoverage::kStampRowWords;
+    const uint64_t* from = source + static_cast<ptrdiff_t>(y) * OddRowFigures::kStampRowWords;
     uint64_t* to = target + static_cast<ptrdiff_t>(y >> rowShift) * targetStride;
     for (int w = 0; w < kSpan; ++w) to[w] |= from[w + 1] << shift | from[w] >> 1 >> (63 - shift);
   }
@@ -122,30 +135,36 @@ void StampRowsAvx512(const uint64_t* source, int first, int end, uint64_t* targe
 
 // What the stars of one level share: the offsets of their points, their stamp, and the stamp of
 // such a star with its sub-figures one level down; a missing stamp is null.
-struct FigureCoverage::Level {
+struct OddRowFigures::Level {
   StarOffsets offsets;
   const Stamp* star;
   const Stamp* withSubFigures;
 };
 
-FigureCoverage::FigureCoverage(PassVectors vectors)
-    : vectors_(vectors), firstRow_(kFrameHeight), lastRow_(-1), firstColumn_(kFrameWidth), lastColumn_(-1) {
+OddRowFigures::OddRowFigures(PassVectors vectors)
+    : vectors_(vectors), frame_(nullptr), colour_(0), firstRow_(kFrameHeight), lastRow_(-1), firstColumn_(kFrameWidth), lastColumn_(-1) {
   std::memset(rows_, 0, sizeof rows_);
 }
 
-bool FigureCoverage::Fits(int32_t depth, int32_t multiplier, int32_t radius, int32_t count, int32_t centreX,
-                          int32_t centreY) {
-  if (depth < 0) return false;
-  const int32_t last = StarLastPoint(multiplier, count);
+bool OddRowFigures::Fits(const FigureArgs& figure) {
+  if (figure.depth < 0) return false;
+  const int32_t last = StarLastPoint(figure.multiplier, figure.count);
   if (last <= 0) return true;
   if (last > kMaxCachedLast) return false;
   // No offset of a point exceeds the radius, so no pixel lies further than this from the centre.
-  const int64_t reach = std::abs(static_cast<int64_t>(radius)) * (static_cast<int64_t>(depth) + 1);
-  return centreX - reach >= 1 && centreX + reach <= kFrameWidth - 1 && centreY - reach >= 0 &&
-         centreY + reach <= kFrameHeight - 1;
+  const int64_t reach = std::abs(static_cast<int64_t>(figure.radius)) * (static_cast<int64_t>(figure.depth) + 1);
+  return figure.centreX - reach >= 1 && figure.centreX + reach <= kFrameWidth - 1 && figure.centreY - reach >= 0 &&
+         figure.centreY + reach <= kFrameHeight - 1;
 }
 
-void FigureCoverage::BuildStamp(Stamp* stamp, int32_t last, const StarOffsets& offsets) {
+void OddRowFigures::Draw(Pixel* frame, uint32_t colour, std::span<const FigureArgs> figures) {
+  frame_ = frame;
+  colour_ = colour;
+  for (const FigureArgs& figure : figures) Add(figure);
+  Paint();
+}
+
+void OddRowFigures::BuildStamp(Stamp* stamp, int32_t last, const StarOffsets& offsets) {
   int32_t reach = 0;
   for (int32_t k = 0; k < StarUsedPoints(last); ++k)
     reach = std::max({reach, std::abs(offsets.dx[k]), std::abs(offsets.dy[k])});
@@ -155,10 +174,12 @@ void FigureCoverage::BuildStamp(Stamp* stamp, int32_t last, const StarOffsets& o
   }
   stamp->radius = reach;
   std::memset(stamp->rows, 0, sizeof stamp->rows[0] * (2 * reach + 1));
-  PlotStar(StampBits(stamp), last, offsets, reach, reach);
+  const BitRows bits = StampBits(stamp);
+  ForEachChordOfStar(last, offsets, reach, reach,
+                     [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) { PlotLine(bits, x0, y0, x1, y1); });
 }
 
-void FigureCoverage::BuildStampWithSubFigures(Stamp* stamp, int32_t last, const Level& own,
+void OddRowFigures::BuildStampWithSubFigures(Stamp* stamp, int32_t last, const Level& own,
                                               const Level& other) const {
   const int32_t reach = own.star->radius + other.star->radius;
   if (reach > kMaxStampRadius) {
@@ -174,20 +195,23 @@ void FigureCoverage::BuildStampWithSubFigures(Stamp* stamp, int32_t last, const 
       [&](int32_t k) { StampAt(*other.star, bits, reach + own.offsets.dx[k], reach + own.offsets.dy[k]); });
 }
 
-void FigureCoverage::Add(int32_t depth, int32_t multiplier, int32_t radius, int32_t count, double angleDivisor,
-                         int32_t centreX, int32_t centreY) {
+void OddRowFigures::Add(const FigureArgs& figure) {
+  const auto [depth, multiplier, radius, count, angleDivisor, centreX, centreY] = figure;
   const int32_t last = StarLastPoint(multiplier, count);
   if (last <= 0) return;
 
-  const int32_t reach = static_cast<int32_t>(std::abs(static_cast<int64_t>(radius)) * (depth + 1));
-  firstRow_ = std::min(firstRow_, centreY - reach);
-  lastRow_ = std::max(lastRow_, centreY + reach);
-  firstColumn_ = std::min(firstColumn_, centreX - reach);
-  lastColumn_ = std::max(lastColumn_, centreX + reach);
+  if (depth != 0) {
+    // The stamps gather their pixels inside the figure's reach.
+    const int32_t reach = static_cast<int32_t>(std::abs(static_cast<int64_t>(radius)) * (depth + 1));
+    firstRow_ = std::min(firstRow_, centreY - reach);
+    lastRow_ = std::max(lastRow_, centreY + reach);
+    firstColumn_ = std::min(firstColumn_, centreX - reach);
+    lastColumn_ = std::max(lastColumn_, centreX + reach);
+  }
 
   // Every star of a level has the same shape, so a deep figure draws each level's shape once and
-  // stamps it; deeper still, a star with its sub-figures is stamped as one. A lone star is
-  // plotted chord by chord.
+  // stamps it; deeper still, a star with its sub-figures is stamped as one. A lone star is drawn
+  // chord by chord.
   Level levels[2] = {};
   FillStarOffsets(&levels[0].offsets, last, radius, angleDivisor);
   if (depth != 0) {
@@ -207,7 +231,7 @@ void FigureCoverage::Add(int32_t depth, int32_t multiplier, int32_t radius, int3
   AddStar(depth, last, levels[0], levels[1], centreX, centreY);
 }
 
-void FigureCoverage::AddStar(int32_t depth, int32_t last, const Level& own, const Level& other, int32_t centreX,
+void OddRowFigures::AddStar(int32_t depth, int32_t last, const Level& own, const Level& other, int32_t centreX,
                              int32_t centreY) {
   const BitRows coverage{&rows_[0][0], kRowStride, 1};
   if (depth == 1 && own.withSubFigures != nullptr) {
@@ -217,7 +241,10 @@ void FigureCoverage::AddStar(int32_t depth, int32_t last, const Level& own, cons
   if (own.star != nullptr) {
     StampAt(*own.star, coverage, centreX, centreY);
   } else {
-    PlotStar(coverage, last, own.offsets, centreX, centreY);
+    OddRowPixels pixels{frame_, colour_};
+    ForEachChordOfStar(last, own.offsets, centreX, centreY, [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+      ForEachLineRow(x0, y0, x1, y1, true, pixels);
+    });
   }
   if (depth == 0) return;
   ForEachStarChord(
@@ -227,7 +254,7 @@ void FigureCoverage::AddStar(int32_t depth, int32_t last, const Level& own, cons
       });
 }
 
-void FigureCoverage::StampAt(const Stamp& stamp, const BitRows& bits, int32_t centreX, int32_t centreY) const {
+void OddRowFigures::StampAt(const Stamp& stamp, const BitRows& bits, int32_t centreX, int32_t centreY) const {
   const int32_t left = centreX - stamp.radius;
   const int32_t top = centreY - stamp.radius;
   // Stamp row y lies on row top + y; of the odd rows, kept at (top + y) >> 1 = (top >> 1) + (y >> 1).
@@ -250,7 +277,7 @@ void FigureCoverage::StampAt(const Stamp& stamp, const BitRows& bits, int32_t ce
   }
 }
 
-void FigureCoverage::Paint(Pixel* frame, uint32_t colour) {
+void OddRowFigures::Paint() {
   if (firstRow_ > lastRow_) return;
   const int firstIndex = (firstRow_ | 1) >> 1;
   const int lastIndex = (lastRow_ - 1) >> 1;
@@ -259,14 +286,14 @@ void FigureCoverage::Paint(Pixel* frame, uint32_t colour) {
   switch (vectors_) {
 #if KIRA_WIDE_PASS_VECTORS
     case PassVectors::Avx2:
-      PaintRowsAvx2(rows_, firstIndex, lastIndex, firstWord, lastWord, frame, colour);
+      PaintRowsAvx2(rows_, firstIndex, lastIndex, firstWord, lastWord, frame_, colour_);
       break;
     case PassVectors::Avx512:
-      PaintRowsAvx512(rows_, firstIndex, lastIndex, firstWord, lastWord, frame, colour);
+      PaintRowsAvx512(rows_, firstIndex, lastIndex, firstWord, lastWord, frame_, colour_);
       break;
 #endif
     default:
-      PaintRowsPlain(rows_, firstIndex, lastIndex, firstWord, lastWord, frame, colour);
+      PaintRowsPlain(rows_, firstIndex, lastIndex, firstWord, lastWord, frame_, colour_);
       break;
   }
   firstRow_ = kFrameHeight;

@@ -1,37 +1,45 @@
 #pragma once
-// The figures of a frame as the composer draws them: their pixels on the odd rows gathered as
-// one bit a pixel, then painted in one sweep. The background pass repaints every even row
-// (columns 1..1023) after the figures, so the odd rows are all that is left of them; and the
-// three figures of a frame share one colour, so which chord reaches a pixel first does not
-// matter. What the frame shows is exactly what DrawFigure would leave there, at a fraction of
-// the work: the stars of one level of a figure share one shape, which is drawn once and stamped
-// on every centre of that level, and a star with its sub-figures is stamped whole the same way.
+// The figures of a frame as the composer draws them: on the odd rows only. The background pass
+// repaints every even row (columns 1..1023) after the figures, so the odd rows are all that is
+// left of them; and the figures of a frame share one colour, so which chord reaches a pixel first
+// does not matter. What the frame shows is exactly what DrawFigure would leave there, at a
+// fraction of the work: a lone star is drawn chord by chord straight into the odd rows; a deeper
+// figure is gathered as one bit a pixel and painted in one sweep, its stars of one level sharing
+// one shape that is drawn once and stamped on every centre of the level, and a star with its
+// sub-figures stamped whole the same way.
 
 #include <cstdint>
+#include <span>
 
 #include "common/frame.h"
 #include "render/frame_composer.h"
 #include "render/line_bits.h"
 #include "render/star_points.h"
 
-class FigureCoverage {
+// One figure, as DrawFigure takes it.
+struct FigureArgs {
+  int32_t depth;
+  int32_t multiplier;
+  int32_t radius;
+  int32_t count;
+  double angleDivisor;
+  int32_t centreX;
+  int32_t centreY;
+};
+
+class OddRowFigures {
  public:
-  // A coverage that paints, and stamps, with the loops of vectors, which this processor must run.
-  explicit FigureCoverage(PassVectors vectors = WidestPassVectors());
+  // Figures drawn with the loops of vectors, which this processor must run.
+  explicit OddRowFigures(PassVectors vectors = WidestPassVectors());
 
-  // Whether the figure DrawFigure draws with these arguments can be gathered: a depth of 0 or
-  // more, stars that fit the offset table, and every pixel within columns 1..1023 and rows
-  // 0..767, judged by the radius alone. A figure that draws nothing always fits.
-  static bool Fits(int32_t depth, int32_t multiplier, int32_t radius, int32_t count, int32_t centreX,
-                   int32_t centreY);
+  // Whether a figure can be drawn here: a depth of 0 or more, stars that fit the offset table,
+  // and every pixel within columns 1..1023 and rows 0..767, judged by the radius alone. A figure
+  // that draws nothing always fits.
+  static bool Fits(const FigureArgs& figure);
 
-  // Gathers the odd-row pixels of the figure DrawFigure draws with these arguments (at this
-  // ElapsedMs), which must fit.
-  void Add(int32_t depth, int32_t multiplier, int32_t radius, int32_t count, double angleDivisor, int32_t centreX,
-           int32_t centreY);
-
-  // Sets every gathered pixel of frame to colour, then forgets them all. Writes nothing else.
-  void Paint(Pixel* frame, uint32_t colour);
+  // Sets to colour every pixel of the odd rows of frame that DrawFigure sets for the figures at
+  // this ElapsedMs, each of which must fit; writes nothing else.
+  void Draw(Pixel* frame, uint32_t colour, std::span<const FigureArgs> figures);
 
   static constexpr int kWordBits = 64;                        // Pixels of one word of bits
   static constexpr int kRowWords = kFrameWidth / kWordBits;   // Words of bits of one frame row
@@ -61,13 +69,18 @@ class FigureCoverage {
   // Stamps a star of level own with its sub-figures, stars of level other, into stamp, or marks it
   // too large to stamp. Both levels' stars must have stamps.
   void BuildStampWithSubFigures(Stamp* stamp, int32_t last, const Level& own, const Level& other) const;
+  void Add(const FigureArgs& figure);
   void AddStar(int32_t depth, int32_t last, const Level& own, const Level& other, int32_t centreX,
                int32_t centreY);
   // Ors the rows of stamp that bits keeps into bits, centred on (centreX, centreY) of its pixels.
   void StampAt(const Stamp& stamp, const BitRows& bits, int32_t centreX, int32_t centreY) const;
+  // Paints the gathered pixels and forgets them.
+  void Paint();
 
   PassVectors vectors_;
-  // Bit x % 64 of word x / 64 of row y / 2: pixel (x, y) of an odd row y is covered. The words
+  Pixel* frame_;     // The frame and colour of the figures being drawn
+  uint32_t colour_;
+  // Bit x % 64 of word x / 64 of row y / 2: pixel (x, y) of an odd row y is gathered. The words
   // past the frame's width take the zeros a stamp row ors beyond it.
   alignas(64) uint64_t rows_[kRows][kRowStride];
   int32_t firstRow_;     // The gathered pixels lie in frame rows firstRow_..lastRow_
