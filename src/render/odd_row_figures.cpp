@@ -81,15 +81,15 @@ KIRA_INLINE void PaintRows(uint64_t (*rows)[kStride], int firstIndex, int lastIn
 }
 
 template <int kStride>
-void PaintRowsPlain(uint64_t (*rows)[kStride], int firstIndex, int lastIndex, int firstWord, int lastWord,
-                    Pixel* frame, Pixel colour) {
+void PaintRowsPlain(uint64_t (*rows)[kStride], int firstIndex, int lastIndex, int firstWord, int lastWord, Pixel* frame,
+                    Pixel colour) {
   PaintRows(rows, firstIndex, lastIndex, firstWord, lastWord, frame, colour);
 }
 #if KIRA_WIDE_PASS_VECTORS
 template <int kStride>
 KIRA_TARGET("avx2")
-void PaintRowsAvx2(uint64_t (*rows)[kStride], int firstIndex, int lastIndex, int firstWord, int lastWord,
-                   Pixel* frame, Pixel colour) {
+void PaintRowsAvx2(uint64_t (*rows)[kStride], int firstIndex, int lastIndex, int firstWord, int lastWord, Pixel* frame,
+                   Pixel colour) {
   PaintRows(rows, firstIndex, lastIndex, firstWord, lastWord, frame, colour);
 }
 template <int kStride>
@@ -142,7 +142,13 @@ struct OddRowFigures::Level {
 };
 
 OddRowFigures::OddRowFigures(PassVectors vectors)
-    : vectors_(vectors), frame_(nullptr), colour_(0), firstRow_(kFrameHeight), lastRow_(-1), firstColumn_(kFrameWidth), lastColumn_(-1) {
+    : vectors_(vectors),
+      frame_(nullptr),
+      colour_(0),
+      firstRow_(kFrameHeight),
+      lastRow_(-1),
+      firstColumn_(kFrameWidth),
+      lastColumn_(-1) {
   std::memset(rows_, 0, sizeof rows_);
 }
 
@@ -179,8 +185,7 @@ void OddRowFigures::BuildStamp(Stamp* stamp, int32_t last, const StarOffsets& of
                      [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) { PlotLine(bits, x0, y0, x1, y1); });
 }
 
-void OddRowFigures::BuildStampWithSubFigures(Stamp* stamp, int32_t last, const Level& own,
-                                              const Level& other) const {
+void OddRowFigures::BuildStampWithSubFigures(Stamp* stamp, int32_t last, const Level& own, const Level& other) const {
   const int32_t reach = own.star->radius + other.star->radius;
   if (reach > kMaxStampRadius) {
     stamp->radius = -1;
@@ -232,7 +237,7 @@ void OddRowFigures::Add(const FigureArgs& figure) {
 }
 
 void OddRowFigures::AddStar(int32_t depth, int32_t last, const Level& own, const Level& other, int32_t centreX,
-                             int32_t centreY) {
+                            int32_t centreY) {
   const BitRows coverage{&rows_[0][0], kRowStride, 1};
   if (depth == 1 && own.withSubFigures != nullptr) {
     StampAt(*own.withSubFigures, coverage, centreX, centreY);

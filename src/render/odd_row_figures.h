@@ -41,11 +41,11 @@ class OddRowFigures {
   // this ElapsedMs, each of which must fit; writes nothing else.
   void Draw(Pixel* frame, uint32_t colour, std::span<const FigureArgs> figures);
 
-  static constexpr int kWordBits = 64;                        // Pixels of one word of bits
-  static constexpr int kRowWords = kFrameWidth / kWordBits;   // Words of bits of one frame row
-  static constexpr int kStampSpan = 4;                        // Words a stamp row is ored into
-  static constexpr int kRowStride = kRowWords + kStampSpan;   // Words from one row of bits to the next
-  static constexpr int kStampRowWords = 8;                    // Words of one row of a stamp
+  static constexpr int kWordBits = 64;                       // Pixels of one word of bits
+  static constexpr int kRowWords = kFrameWidth / kWordBits;  // Words of bits of one frame row
+  static constexpr int kStampSpan = 4;                       // Words a stamp row is ored into
+  static constexpr int kRowStride = kRowWords + kStampSpan;  // Words from one row of bits to the next
+  static constexpr int kStampRowWords = 8;                   // Words of one row of a stamp
 
  private:
   static constexpr int kRows = kFrameHeight / 2;  // The odd rows 1, 3, .. 767
@@ -70,20 +70,19 @@ class OddRowFigures {
   // too large to stamp. Both levels' stars must have stamps.
   void BuildStampWithSubFigures(Stamp* stamp, int32_t last, const Level& own, const Level& other) const;
   void Add(const FigureArgs& figure);
-  void AddStar(int32_t depth, int32_t last, const Level& own, const Level& other, int32_t centreX,
-               int32_t centreY);
+  void AddStar(int32_t depth, int32_t last, const Level& own, const Level& other, int32_t centreX, int32_t centreY);
   // Ors the rows of stamp that bits keeps into bits, centred on (centreX, centreY) of its pixels.
   void StampAt(const Stamp& stamp, const BitRows& bits, int32_t centreX, int32_t centreY) const;
   // Paints the gathered pixels and forgets them.
   void Paint();
 
   PassVectors vectors_;
-  Pixel* frame_;     // The frame and colour of the figures being drawn
+  Pixel* frame_;  // The frame and colour of the figures being drawn
   uint32_t colour_;
   // Bit x % 64 of word x / 64 of row y / 2: pixel (x, y) of an odd row y is gathered. The words
   // past the frame's width take the zeros a stamp row ors beyond it.
   alignas(64) uint64_t rows_[kRows][kRowStride];
-  int32_t firstRow_;     // The gathered pixels lie in frame rows firstRow_..lastRow_
+  int32_t firstRow_;  // The gathered pixels lie in frame rows firstRow_..lastRow_
   int32_t lastRow_;
   int32_t firstColumn_;  // and in columns firstColumn_..lastColumn_
   int32_t lastColumn_;

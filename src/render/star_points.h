@@ -1,8 +1,7 @@
 #pragma once
 // The geometry the figure's stars share: the offsets of a star's points from its centre and
-// the order of its chords and sub-figures. The figure draws from it (polygon_figure.cpp), and
-// so does the composer's coverage of the odd rows (odd_row_figures.cpp), which must reach
-// exactly the same pixels.
+// the order of its chords and sub-figures. DrawFigure draws from it, and so does the composer's
+// drawing of the odd rows (odd_row_figures.h), which must reach exactly the same pixels.
 
 #include <cstdint>
 

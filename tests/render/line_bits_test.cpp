@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kRowWords = kFrameWidth / 64;  // Words of one row of bits
 
-bool Bit(const std::vector<uint64_t>& words, int index, int x) { return (words[index * kRowWords + x / 64] >> (x % 64) & 1) != 0; }
+bool Bit(const std::vector<uint64_t>& words, int index, int x) {
+  return (words[index * kRowWords + x / 64] >> (x % 64) & 1) != 0;
+}
 
 int SetBits(const std::vector<uint64_t>& words) {
   int bits = 0;
@@ -36,10 +38,12 @@ void ExpectSameAsDrawLine(int x0, int y0, int x1, int y1) {
       if (frame[y * kFrameWidth + x] == 0) continue;
       frame[y * kFrameWidth + x] = 0;
       ++drawn;
-      ASSERT_TRUE(Bit(every, y, x)) << "(" << x0 << "," << y0 << ")->(" << x1 << "," << y1 << ") misses (" << x << "," << y << ")";
+      ASSERT_TRUE(Bit(every, y, x)) << "(" << x0 << "," << y0 << ")->(" << x1 << "," << y1 << ") misses (" << x << ","
+                                    << y << ")";
       if (y % 2 == 1) {
         ++drawnOdd;
-        ASSERT_TRUE(Bit(odd, y / 2, x)) << "(" << x0 << "," << y0 << ")->(" << x1 << "," << y1 << ") odd rows miss (" << x << "," << y << ")";
+        ASSERT_TRUE(Bit(odd, y / 2, x)) << "(" << x0 << "," << y0 << ")->(" << x1 << "," << y1 << ") odd rows miss ("
+                                        << x << "," << y << ")";
       }
     }
   // Nothing beyond DrawLine's pixels.
@@ -52,12 +56,12 @@ TEST(PlotLine, SetsExactlyTheBitsOfDrawLinesPixels) {
     int x0, y0, x1, y1;
   };
   const Segment segments[] = {
-      {5, 7, 5, 7},   {5, 8, 5, 8},        // single pixels on an odd and an even row
-      {0, 0, 4, 2},   {4, 2, 0, 0},        // exact halves, in both directions
-      {0, 1, 2, 5},   {2, 5, 0, 1},        {0, 0, 3, 3}, {3, 0, 0, 3},  // diagonals walk in y
-      {60, 9, 200, 9}, {200, 10, 60, 10},  // runs across words, odd and even row
-      {63, 3, 64, 4}, {0, 0, 1023, 767},   {1023, 767, 0, 0}, {1023, 0, 0, 767},
-      {10, 20, 10, 9}, {700, 3, 701, 700}, {700, 2, 701, 700}, {300, 700, 1000, 699},
+      {5, 7, 5, 7},         {5, 8, 5, 8},  // single pixels on an odd and an even row
+      {0, 0, 4, 2},         {4, 2, 0, 0},  // exact halves, in both directions
+      {0, 1, 2, 5},         {2, 5, 0, 1},         {0, 0, 3, 3},       {3, 0, 0, 3},  // diagonals walk in y
+      {60, 9, 200, 9},      {200, 10, 60, 10},  // runs across words, odd and even row
+      {63, 3, 64, 4},       {0, 0, 1023, 767},    {1023, 767, 0, 0},  {1023, 0, 0, 767},
+      {10, 20, 10, 9},      {700, 3, 701, 700},   {700, 2, 701, 700}, {300, 700, 1000, 699},
       {100, 101, 900, 106}, {900, 106, 100, 101},  // long shallow runs, several rows
   };
   for (const Segment& s : segments) ExpectSameAsDrawLine(s.x0, s.y0, s.x1, s.y1);

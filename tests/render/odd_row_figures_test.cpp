@@ -27,8 +27,7 @@ std::string Describe(const Figure& f) {
   const FigureArgs& a = f.args;
   std::ostringstream out;
   out << "depth " << a.depth << " multiplier " << a.multiplier << " radius " << a.radius << " count " << a.count
-      << " divisor " << a.angleDivisor << " centre (" << a.centreX << "," << a.centreY << ") ElapsedMs "
-      << f.elapsed;
+      << " divisor " << a.angleDivisor << " centre (" << a.centreX << "," << a.centreY << ") ElapsedMs " << f.elapsed;
   return out.str();
 }
 
@@ -45,8 +44,7 @@ class OddRowFiguresTest : public ::testing::Test {
     ElapsedMs = elapsed;
     std::vector<Pixel> drawn = sentinel_;
     for (const FigureArgs& f : figures) {
-      DrawFigure(f.depth, f.multiplier, f.radius, f.count, f.angleDivisor, drawn.data(), f.centreX, f.centreY,
-                 kColour);
+      DrawFigure(f.depth, f.multiplier, f.radius, f.count, f.angleDivisor, drawn.data(), f.centreX, f.centreY, kColour);
     }
     for (int y = 0; y < kFrameHeight; y += 2)
       std::copy_n(sentinel_.begin() + y * kFrameWidth, kFrameWidth, drawn.begin() + y * kFrameWidth);
@@ -75,18 +73,18 @@ TEST_F(OddRowFiguresTest, FitsOnlyFiguresInsideTheFrame) {
   const Case cases[] = {
       {{{2, 2, 43, 5, 1.0, 512, 384}, 0}, true},
       {{{0, 2, 350, 5, 1.0, 512, 384}, 0}, true},
-      {{{0, 2, 100, 5, 1.0, 101, 384}, 0}, true},     // reaches column 1
-      {{{0, 2, 100, 5, 1.0, 100, 384}, 0}, false},    // column 0 is not repainted by the background
-      {{{0, 2, -100, 5, 1.0, 923, 384}, 0}, true},    // reaches column 1023
+      {{{0, 2, 100, 5, 1.0, 101, 384}, 0}, true},   // reaches column 1
+      {{{0, 2, 100, 5, 1.0, 100, 384}, 0}, false},  // column 0 is not repainted by the background
+      {{{0, 2, -100, 5, 1.0, 923, 384}, 0}, true},  // reaches column 1023
       {{{0, 2, -100, 5, 1.0, 924, 384}, 0}, false},
-      {{{1, 2, 50, 5, 1.0, 512, 100}, 0}, true},      // reaches row 0
+      {{{1, 2, 50, 5, 1.0, 512, 100}, 0}, true},  // reaches row 0
       {{{1, 2, 50, 5, 1.0, 512, 99}, 0}, false},
-      {{{1, 2, 50, 5, 1.0, 512, 667}, 0}, true},      // reaches row 767
+      {{{1, 2, 50, 5, 1.0, 512, 667}, 0}, true},  // reaches row 767
       {{{1, 2, 50, 5, 1.0, 512, 668}, 0}, false},
-      {{{-1, 2, 10, 5, 1.0, 512, 384}, 0}, false},    // a negative depth never ends
-      {{{0, 2, 10, 31, 1.0, 512, 384}, 0}, true},     // 63 points: the offset table's largest star
+      {{{-1, 2, 10, 5, 1.0, 512, 384}, 0}, false},  // a negative depth never ends
+      {{{0, 2, 10, 31, 1.0, 512, 384}, 0}, true},   // 63 points: the offset table's largest star
       {{{0, 1, 10, 63, 1.0, 512, 384}, 0}, false},
-      {{{3, 2, 10, 0, 1.0, -5000, 384}, 0}, true},    // draws nothing, anywhere
+      {{{3, 2, 10, 0, 1.0, -5000, 384}, 0}, true},  // draws nothing, anywhere
       {{{3, 2, INT32_MIN, 5, 1.0, 512, 384}, 0}, false},
       {{{INT32_MAX, 2, 1, 5, 1.0, 512, 384}, 0}, false},
   };
@@ -104,18 +102,18 @@ TEST_F(OddRowFiguresTest, SetsTheOddRowsDrawFigureLeaves) {
       {{1, 2, 96, 4, -3.5, 400, 300}, 77},          // drawn chord by chord
       {{3, 1, 20, 5, 628.0, 300, 500}, 250001},     // odd last, three levels
       {{2, 3, 30, 3, 1.0, 700, 200}, 31},
-      {{0, 2, 350, 5, -200 * kPi, 512, 384}, 1017}, {{0, 2, 307, 5, 200 * kPi, 512, 384}, 1017},
-      {{2, 2, 0, 5, 200 * kPi, 512, 384}, 5000},    // radius 0: the centre alone
-      {{2, 2, 43, 5, 0.0, 512, 384}, 12345},        // divisor 0: every point on the centre
+      {{0, 2, 350, 5, -200 * kPi, 512, 384}, 1017},
+      {{0, 2, 307, 5, 200 * kPi, 512, 384}, 1017},
+      {{2, 2, 0, 5, 200 * kPi, 512, 384}, 5000},  // radius 0: the centre alone
+      {{2, 2, 43, 5, 0.0, 512, 384}, 12345},      // divisor 0: every point on the centre
       {{1, 2, 60, 8, -0.0, 512, 384}, 0},
-      {{2, 2, 40, -3, 1.0, 512, 384}, 0},           // nothing
+      {{2, 2, 40, -3, 1.0, 512, 384}, 0},  // nothing
   };
   for (const Figure& f : cases) ExpectOddRowsOfDrawFigure({f.args}, f.elapsed);
   // The composer's three figures, drawn together.
-  ExpectOddRowsOfDrawFigure({{0, 2, 350, 5, -200 * kPi, 512, 384},
-                             {0, 2, 307, 5, 200 * kPi, 512, 384},
-                             {2, 2, 43, 5, -200 * kPi, 512, 384}},
-                            2222);
+  ExpectOddRowsOfDrawFigure(
+      {{0, 2, 350, 5, -200 * kPi, 512, 384}, {0, 2, 307, 5, 200 * kPi, 512, 384}, {2, 2, 43, 5, -200 * kPi, 512, 384}},
+      2222);
 }
 
 TEST_F(OddRowFiguresTest, RandomFiguresMatchDrawFigure) {
