@@ -170,16 +170,21 @@ void OddRowFigures::Draw(Pixel* frame, uint32_t colour, std::span<const FigureAr
   Paint();
 }
 
+bool OddRowFigures::ClearStamp(Stamp* stamp, int32_t reach) {
+  if (reach > kMaxStampRadius) {
+    stamp->radius = -1;
+    return false;
+  }
+  stamp->radius = reach;
+  std::memset(stamp->rows, 0, sizeof stamp->rows[0] * (2 * reach + 1));
+  return true;
+}
+
 void OddRowFigures::BuildStamp(Stamp* stamp, int32_t last, const StarOffsets& offsets) {
   int32_t reach = 0;
   for (int32_t k = 0; k < StarUsedPoints(last); ++k)
     reach = std::max({reach, std::abs(offsets.dx[k]), std::abs(offsets.dy[k])});
-  if (reach > kMaxStampRadius) {
-    stamp->radius = -1;
-    return;
-  }
-  stamp->radius = reach;
-  std::memset(stamp->rows, 0, sizeof stamp->rows[0] * (2 * reach + 1));
+  if (!ClearStamp(stamp, reach)) return;
   const BitRows bits = StampBits(stamp);
   ForEachChordOfStar(last, offsets, reach, reach,
                      [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) { PlotLine(bits, x0, y0, x1, y1); });
@@ -187,12 +192,7 @@ void OddRowFigures::BuildStamp(Stamp* stamp, int32_t last, const StarOffsets& of
 
 void OddRowFigures::BuildStampWithSubFigures(Stamp* stamp, int32_t last, const Level& own, const Level& other) const {
   const int32_t reach = own.star->radius + other.star->radius;
-  if (reach > kMaxStampRadius) {
-    stamp->radius = -1;
-    return;
-  }
-  stamp->radius = reach;
-  std::memset(stamp->rows, 0, sizeof stamp->rows[0] * (2 * reach + 1));
+  if (!ClearStamp(stamp, reach)) return;
   const BitRows bits = StampBits(stamp);
   StampAt(*own.star, bits, reach, reach);
   ForEachStarChord(

@@ -64,6 +64,8 @@ class OddRowFigures {
   struct Level;
   // The rows of a stamp as bits to plot into.
   static BitRows StampBits(Stamp* stamp) { return BitRows{&stamp->rows[0][1], kStampRowWords, 0}; }
+  // Empties stamp for a shape of this reach and returns true, or marks it too large and returns false.
+  static bool ClearStamp(Stamp* stamp, int32_t reach);
   // Draws the shape of the stars of a level into stamp, or marks it too large to stamp.
   static void BuildStamp(Stamp* stamp, int32_t last, const StarOffsets& offsets);
   // Stamps a star of level own with its sub-figures, stars of level other, into stamp, or marks it
