@@ -10,7 +10,7 @@
 
 // Divides by a fixed divisor with one multiplication: floor(n / d) = (n * ceil(2^40 / d)) >> 40
 // exactly whenever 0 <= n and n * d <= 2^40, which holds for every segment that fits a frame
-// (n below 2^22, d below 2^12).
+// (n below 2^24, d below 2^13).
 class LineDivider {
  public:
   explicit LineDivider(int32_t divisor)
