@@ -1,6 +1,7 @@
 #include "render/odd_row_figures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +73,7 @@ KIRA_INLINE void PaintRows(uint64_t (*rows)[kStride], int firstIndex, int lastIn
     Pixel* out = rowPixels(index);
     uint64_t* row = rows[index];
     for (uint64_t lines = LinesToPaint(row, firstWord, lastWord); lines != 0; lines &= lines - 1) {
-      const int line = __builtin_ctzll(lines);
+      const int line = std::countr_zero(lines);
       const uint32_t lineBits = static_cast<uint32_t>(row[line / 4] >> (line % 4 * kLinePixels)) & 0xFFFFu;
       PaintLine(out + line * kLinePixels, lineBits, colour);
     }
