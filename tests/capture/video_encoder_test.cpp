@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ogg_fixture.h"
@@ -72,17 +74,25 @@ static VideoEncoder StartInstead(const std::string& program, std::string& finalP
   return encoder;
 }
 
+// The encoder fails whether it has already exited when the frame is written (the write fails)
+// or only later (the end finds its exit status); either way the end reports it.
 TEST(VideoEncoder, AnEncoderThatFailsLeavesNoVideo) {
   signal(SIGPIPE, SIG_IGN);
-  std::string finalPath, error;
-  VideoEncoder failing = StartInstead("/bin/false", finalPath);
-  const std::string temporary = failing.file.tempPath;
-  const Pixel pixel = 0;
-  WriteVideoFrame(failing, &pixel, 1, 1, error);
-  EXPECT_FALSE(FinishVideoEncoder(failing, error));
-  EXPECT_NE(error.find("writing " + finalPath + " failed: ffmpeg failed with exit status 1"), std::string::npos) << error;
-  EXPECT_NE(access(finalPath.c_str(), F_OK), 0);
-  EXPECT_NE(access(temporary.c_str(), F_OK), 0);
+  for (const int pauseMs : {0, 300}) {
+    std::string finalPath, error;
+    VideoEncoder failing = StartInstead("/bin/false", finalPath);
+    const std::string temporary = failing.file.tempPath;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    const Pixel pixel = 0;
+    WriteVideoFrame(failing, &pixel, 1, 1, error);
+    error.clear();
+    EXPECT_FALSE(FinishVideoEncoder(failing, error)) << "pause " << pauseMs;
+    EXPECT_NE(error.find("writing " + finalPath + " failed: ffmpeg failed with exit status 1"), std::string::npos)
+        << "pause " << pauseMs << ": " << error;
+    EXPECT_FALSE(WriteVideoFrame(failing, &pixel, 1, 1, error)) << "pause " << pauseMs;
+    EXPECT_NE(access(finalPath.c_str(), F_OK), 0);
+    EXPECT_NE(access(temporary.c_str(), F_OK), 0);
+  }
 }
 
 TEST(VideoEncoder, AnEncoderThatStopsReadingFailsTheNextFrame) {

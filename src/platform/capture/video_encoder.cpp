@@ -126,6 +126,12 @@ static std::string WaitForEncoder(VideoEncoder& encoder) {
 }
 
 bool WriteVideoFrame(VideoEncoder& encoder, const Pixel* pixels, int width, int height, std::string& error) {
+  if (encoder.pipe < 0) {
+    // Stopped already: by a failed frame, or by the end.
+    error = !encoder.failure.empty() ? encoder.failure
+                                     : "writing " + encoder.file.finalPath + " failed: the video has ended";
+    return false;
+  }
   const char* bytes = reinterpret_cast<const char*>(pixels);
   size_t left = static_cast<size_t>(width) * height * sizeof(Pixel);
   while (left > 0) {
@@ -136,8 +142,9 @@ bool WriteVideoFrame(VideoEncoder& encoder, const Pixel* pixels, int width, int 
       close(encoder.pipe);
       encoder.pipe = -1;
       const std::string ending = WaitForEncoder(encoder);
-      error = "writing " + encoder.file.finalPath + " failed: " +
-              (ending.empty() ? std::string(std::strerror(failure)) : ending);
+      encoder.failure = "writing " + encoder.file.finalPath + " failed: " +
+                        (ending.empty() ? std::string(std::strerror(failure)) : ending);
+      error = encoder.failure;
       DiscardFile(encoder.file);
       return false;
     }
@@ -148,6 +155,10 @@ bool WriteVideoFrame(VideoEncoder& encoder, const Pixel* pixels, int width, int 
 }
 
 bool FinishVideoEncoder(VideoEncoder& encoder, std::string& error) {
+  if (!encoder.failure.empty()) {
+    error = encoder.failure;
+    return false;
+  }
   if (encoder.pipe >= 0) close(encoder.pipe);
   encoder.pipe = -1;
   if (encoder.pid > 0) {

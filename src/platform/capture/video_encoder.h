@@ -24,8 +24,9 @@ struct VideoSettings {
 
 struct VideoEncoder {
   PendingFile file;
-  pid_t pid = -1;  // The ffmpeg process, -1 before the start and after the end
-  int pipe = -1;   // Write end of its standard input
+  pid_t pid = -1;       // The ffmpeg process, -1 before the start and after the end
+  int pipe = -1;        // Write end of its standard input
+  std::string failure;  // Why a frame could not be written; the video is gone then
 };
 
 // Stops a running ffmpeg at once; safe inside a signal handler.
@@ -38,9 +39,11 @@ std::string VideoContainerFor(const std::string& path);
 std::vector<std::string> VideoEncoderArguments(const VideoSettings& settings);
 // Starts program with the arguments, its standard input a pipe; false with error set when it cannot.
 bool StartVideoEncoder(VideoEncoder& encoder, const std::string& program, const VideoSettings& settings, std::string& error);
-// Sends one frame of width x height pixels; false with error set when the encoder has stopped.
+// Sends one frame of width x height pixels; false with error set when the encoder has stopped,
+// which removes the unfinished video, and for every frame after that.
 bool WriteVideoFrame(VideoEncoder& encoder, const Pixel* pixels, int width, int height, std::string& error);
-// Ends the input, waits for ffmpeg and renames the video to its final name; false with error set on failure.
+// Ends the input, waits for ffmpeg and renames the video to its final name; false with error set on
+// failure, also when a frame could not be written before.
 bool FinishVideoEncoder(VideoEncoder& encoder, std::string& error);
 // Stops ffmpeg and removes the unfinished video.
 void AbandonVideoEncoder(VideoEncoder& encoder);
