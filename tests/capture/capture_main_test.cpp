@@ -72,6 +72,13 @@ TEST_F(KiraCapture, BadArgumentsAndUnusableOutputsStopBeforeRenderingWithOneLine
   }
 }
 
+TEST_F(KiraCapture, VersionPrintsTheProjectVersion) {
+  const ProgramRun run = RunProgram(kCapture, {"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "kira-capture " KIRA_VERSION "\n");
+  EXPECT_EQ(run.errors, "");
+}
+
 TEST_F(KiraCapture, HelpDescribesTheOptions) {
   const ProgramRun run = RunProgram(kCapture, {"--help"});
   EXPECT_EQ(run.status, 0);

@@ -122,6 +122,10 @@ TEST(ParseCaptureOptions, HelpStopsParsingAndNeedsNothingElse) {
   EXPECT_EQ(withLoop.error, "");
   EXPECT_TRUE(withLoop.options.help);
   EXPECT_NE(std::string(CaptureUsage()).find("--png-frames"), std::string::npos);
+  const CaptureParse version = Parse({"--loop", "--version"});
+  EXPECT_EQ(version.error, "");
+  EXPECT_TRUE(version.options.version);
+  EXPECT_NE(Parse({"--version=1"}).error, "");
 }
 
 TEST(ParseKeyList, NamesCodesAndTheOrderWithinAFrame) {

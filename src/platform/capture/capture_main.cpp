@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "common/version.h"
 #include "driver/startup.h"
 #include "platform/capture/capture_session.h"
 #include "platform/capture/output_file.h"
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
   }
   if (parse.options.help) {
     std::fputs(CaptureUsage(), stdout);
+    return 0;
+  }
+  if (parse.options.version) {
+    std::printf("kira-capture %s\n", kKiraVersion);
     return 0;
   }
 

@@ -189,6 +189,7 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
   } flags[] = {
       {"--loop", &options.loop},         {"--overlay", &options.overlay}, {"--no-sound", &options.noSound},
       {"--windowed", &options.windowed}, {"--quiet", &options.quiet},     {"--help", &options.help},
+      {"--version", &options.version},
   };
 
   for (int i = 1; i < argc; ++i) {
@@ -239,7 +240,7 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
     }
     seen.push_back(argument);
   }
-  if (options.help) return parse;
+  if (options.help || options.version) return parse;
 
   if (!fpsText.empty()) {
     int64_t fps = 0;
@@ -317,6 +318,7 @@ Output (any combination; paths are taken relative to the folder kira-capture sta
                      reads, the sequencer's values and what the composer did
   --quiet            no progress bar (it is shown only when standard error is a terminal)
   --help             this text
+  --version          print the version and exit
 
 Files are written under a temporary name in the same folder and renamed when complete,
 so an interrupted capture never leaves a partial file under the final name.

@@ -39,6 +39,7 @@ struct CaptureOptions {
   std::string trace;      // --trace: the CSV trace; empty: none
   bool quiet = false;     // --quiet: no progress bar
   bool help = false;      // --help: print the usage and do nothing else
+  bool version = false;   // --version: print the program's version and do nothing else
 };
 
 // What ParseCaptureOptions found: the options, or a one-line error.
