@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ogg_fixture.h"
-#include "platform/desktop/music_player.h"
+#include "platform/sdl/music_player.h"
 
 constexpr int kOutputRate = 44100;       // The show's output rate
 constexpr int kMusicSeconds = 600;       // Length of the streamed file

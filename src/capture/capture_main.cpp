@@ -7,9 +7,9 @@
 
 #include "common/version.h"
 #include "driver/startup.h"
-#include "platform/capture/capture_session.h"
-#include "platform/capture/output_file.h"
-#include "platform/capture/video_encoder.h"
+#include "capture/capture_session.h"
+#include "capture/output_file.h"
+#include "capture/video_encoder.h"
 
 // An interrupted capture removes its unfinished files and stops ffmpeg, then ends as
 // the signal would have ended it.

@@ -1,4 +1,4 @@
-#include "platform/capture/capture_options.h"
+#include "capture/capture_options.h"
 
 #include <algorithm>
 #include <cstring>

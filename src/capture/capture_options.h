@@ -6,15 +6,10 @@
 #include <string>
 #include <vector>
 
-constexpr int kDefaultCaptureFps = 60;          // Frames per simulated second without --fps
+#include "platform/capture/capture_platform.h"
+
 constexpr int kMaxCaptureFps = 1000;            // Highest --fps: one frame per simulated millisecond
 constexpr int64_t kMaxCaptureFrames = 1000000000;  // Highest --frames; far beyond any sensible capture
-
-// One key press that waits in the key drain of a frame.
-struct CaptureKey {
-  int64_t frame;  // 0-based frame whose drain finds the press
-  int code;       // Key code: 27 Escape, 75 K, 82 R, 84 T, or any other decimal code
-};
 
 // An inclusive range of frame numbers.
 struct FrameRange {

@@ -1,4 +1,4 @@
-#include "platform/capture/capture_session.h"
+#include "capture/capture_session.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 
 #include "driver/show_state.h"
 #include "platform/capture/capture_platform.h"
-#include "platform/capture/output_file.h"
-#include "platform/capture/png_writer.h"
+#include "capture/output_file.h"
+#include "capture/png_writer.h"
 #include "platform/display_kit.h"
 
 int64_t FramesUntilShowEnd(int fps) {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/capture/capture_options.h"
-#include "platform/capture/progress_bar.h"
-#include "platform/capture/trace_writer.h"
-#include "platform/capture/video_encoder.h"
+#include "capture/capture_options.h"
+#include "capture/progress_bar.h"
+#include "capture/trace_writer.h"
+#include "capture/video_encoder.h"
 
 constexpr int kCaptureFailed = 2;  // Exit status for bad arguments and failed outputs
 

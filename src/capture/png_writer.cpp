@@ -1,4 +1,4 @@
-#include "platform/capture/png_writer.h"
+#include "capture/png_writer.h"
 
 #include <png.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/capture/output_file.h"
+#include "capture/output_file.h"
 
 // zlib level of the frames: the show's flat greys compress well even at the fastest
 // level, and a capture writes many frames.

@@ -1,4 +1,4 @@
-#include "platform/capture/progress_bar.h"
+#include "capture/progress_bar.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/capture/trace_writer.h"
+#include "capture/trace_writer.h"
 
 #include <cerrno>
 #include <cstring>

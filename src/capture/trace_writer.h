@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/capture/capture_platform.h"
-#include "platform/capture/output_file.h"
+#include "capture/output_file.h"
 
 // The trace's first line, without its line break.
 constexpr const char* kTraceHeader =

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/frame.h"
-#include "platform/capture/output_file.h"
+#include "capture/output_file.h"
 
 constexpr const char* kVideoEncoderProgram = "ffmpeg";  // Looked up in PATH
 

@@ -1,4 +1,4 @@
-#include "platform/capture/output_file.h"
+#include "capture/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

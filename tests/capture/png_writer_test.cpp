@@ -1,4 +1,4 @@
-#include "platform/capture/png_writer.h"
+#include "capture/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

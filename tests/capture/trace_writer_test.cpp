@@ -1,4 +1,4 @@
-#include "platform/capture/trace_writer.h"
+#include "capture/trace_writer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

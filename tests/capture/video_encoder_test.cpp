@@ -1,4 +1,4 @@
-#include "platform/capture/video_encoder.h"
+#include "capture/video_encoder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/capture/capture_options.h"
+#include "capture/capture_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> words{"kira-capture"};

@@ -1,4 +1,4 @@
-#include "platform/desktop/gtk_dialog.h"
+#include "platform/gtk/gtk_dialog.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "platform/desktop/music_player.h"
+#include "platform/sdl/music_player.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/sdl_display.h"
+#include "platform/sdl/sdl_display.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

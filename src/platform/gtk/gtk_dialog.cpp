@@ -4,7 +4,7 @@
 // and a modal message box. Without a display the dialog cannot be made and the message
 // goes to standard error.
 
-#include "platform/desktop/gtk_dialog.h"
+#include "platform/gtk/gtk_dialog.h"
 
 #include <gtk/gtk.h>
 

@@ -19,7 +19,7 @@
 #include "platform/audio_library.h"
 #include "platform/common/music_file.h"
 #include "platform/common/spectrum.h"
-#include "platform/desktop/music_player.h"
+#include "platform/sdl/music_player.h"
 
 using Clock = std::chrono::steady_clock;
 

@@ -2,7 +2,7 @@
 // 1024x768 frame scaled and letterboxed, frames in our own memory uploaded to a
 // streaming texture, and key presses collected in arrival order.
 
-#include "platform/desktop/sdl_display.h"
+#include "platform/sdl/sdl_display.h"
 
 #include <SDL.h>
 
