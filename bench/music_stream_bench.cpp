@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ogg_fixture.h"
-#include "platform/sdl/music_player.h"
+#include "platform/sdl/audio_output_player.h"
 
 constexpr int kOutputRate = 44100;       // The show's output rate
 constexpr int kMusicSeconds = 600;       // Length of the streamed file
@@ -49,7 +49,7 @@ static void BM_StreamTenMinutes(benchmark::State& state) {
   for (auto _ : state) {
     const long before = ResidentBytes();
     int error = 0;
-    MusicPlayer player(MusicFile::Open(path.c_str(), error), kOutputRate);
+    AudioOutputPlayer player(MusicFile::Open(path.c_str(), error), kOutputRate);
     player.Play(true, false);
     for (long frame = 0; frame < long{kOutputRate} * kMusicSeconds; frame += kDeviceBlock) {
       player.Render(block.data(), kDeviceBlock);

@@ -8,7 +8,7 @@
 
 #include "platform/audio_library.h"
 #include "platform/capture/capture_platform.h"
-#include "platform/capture/music_playback.h"
+#include "platform/capture/simulated_playback.h"
 #include "platform/common/spectrum.h"
 
 constexpr StreamHandle kCaptureStream = 1;  // The handle of the one stream the capture opens
@@ -17,7 +17,7 @@ static struct {
   bool initialised = false;
   int lastError = kAudioOk;
   bool muted = false;
-  std::unique_ptr<MusicPlayback> playback;
+  std::unique_ptr<SimulatedPlayback> playback;
   std::unique_ptr<SpectrumAnalyser> analyser;
   std::string path;
   bool playing = false;
@@ -77,7 +77,7 @@ StreamHandle BASS_StreamCreateFile(bool fromMemory, const void* file, uint32_t, 
   int error = kAudioOk;
   std::unique_ptr<MusicFile> music = MusicFile::Open(path.c_str(), error);
   if (music == nullptr) return Fail(error);
-  Audio.playback = std::make_unique<MusicPlayback>(std::move(music));
+  Audio.playback = std::make_unique<SimulatedPlayback>(std::move(music));
   if (Audio.analyser == nullptr) Audio.analyser = std::make_unique<SpectrumAnalyser>();
   char* absolute = realpath(path.c_str(), nullptr);
   Audio.path = absolute != nullptr ? absolute : path;

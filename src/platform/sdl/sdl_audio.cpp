@@ -19,7 +19,7 @@
 #include "platform/audio_library.h"
 #include "platform/common/music_file.h"
 #include "platform/common/spectrum.h"
-#include "platform/sdl/music_player.h"
+#include "platform/sdl/audio_output_player.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -41,7 +41,7 @@ static struct {
   std::condition_variable silentWake;
   bool silentStopping = false;
   bool paused = false;
-  std::map<StreamHandle, std::unique_ptr<MusicPlayer>> streams;
+  std::map<StreamHandle, std::unique_ptr<AudioOutputPlayer>> streams;
   StreamHandle lastHandle = 0;
   Clock::time_point lastHandOver{};       // When the output last took a block
   std::vector<float> mix;                 // One block of one stream, before it is added
@@ -171,7 +171,7 @@ StreamHandle BASS_StreamCreateFile(bool fromMemory, const void* file, uint32_t o
   int error = kAudioOk;
   std::unique_ptr<MusicFile> music = MusicFile::Open(static_cast<const char*>(file), error);
   if (music == nullptr) return FailStream(error);
-  auto player = std::make_unique<MusicPlayer>(std::move(music), outputRate);
+  auto player = std::make_unique<AudioOutputPlayer>(std::move(music), outputRate);
   if (!player->Ready()) return FailStream(kAudioErrorFileFormat);
 
   std::lock_guard<std::mutex> guard(Audio.lock);

@@ -1,4 +1,4 @@
-#include "platform/sdl/music_player.h"
+#include "platform/sdl/audio_output_player.h"
 
 #include <SDL.h>
 
@@ -11,7 +11,7 @@ constexpr long kDecodeBlock = 1024;        // File frames decoded at a time, at 
 constexpr int kHistoryFrames = 1 << 17;    // Mono frames kept: the window plus the decoder's lead, at any rate
 constexpr int kMaxBlocksPerRender = 512;   // Bounds the decoding one render may do, whatever the file's rate
 
-MusicPlayer::MusicPlayer(std::unique_ptr<MusicFile> file, int outputRate)
+AudioOutputPlayer::AudioOutputPlayer(std::unique_ptr<MusicFile> file, int outputRate)
     : file_(std::move(file)), outputRate_(outputRate), history_(kHistoryFrames, 0.0f) {
   // A file far slower than the output decodes in smaller blocks, so that one block never
   // turns into more than about a block of output.
@@ -21,13 +21,13 @@ MusicPlayer::MusicPlayer(std::unique_ptr<MusicFile> file, int outputRate)
   converter_ = SDL_NewAudioStream(AUDIO_F32SYS, 2, file_->SampleRate(), AUDIO_F32SYS, 2, outputRate_);
 }
 
-MusicPlayer::~MusicPlayer() {
+AudioOutputPlayer::~AudioOutputPlayer() {
   if (converter_ != nullptr) SDL_FreeAudioStream(converter_);
 }
 
-bool MusicPlayer::Ready() const { return converter_ != nullptr; }
+bool AudioOutputPlayer::Ready() const { return converter_ != nullptr; }
 
-void MusicPlayer::Play(bool loop, bool restart) {
+void AudioOutputPlayer::Play(bool loop, bool restart) {
   loop_ = loop;
   if (playing_ && !restart && !ended_) return;
   if (restart || ended_) {
@@ -42,7 +42,7 @@ void MusicPlayer::Play(bool loop, bool restart) {
 }
 
 // Decodes one block into the converter and the history; false once the music has ended.
-bool MusicPlayer::DecodeMore() {
+bool AudioOutputPlayer::DecodeMore() {
   if (ended_) return false;
   long got = file_->Read(chunk_.data(), decodeBlock_);
   // Starting over right after the last frame makes the loop seamless; a file that
@@ -70,7 +70,7 @@ bool MusicPlayer::DecodeMore() {
   return true;
 }
 
-void MusicPlayer::Render(float* stereo, long frames) {
+void AudioOutputPlayer::Render(float* stereo, long frames) {
   const int wanted = static_cast<int>(frames * 2 * sizeof(float));
   int got = 0;
   if (playing_) {
@@ -83,9 +83,9 @@ void MusicPlayer::Render(float* stereo, long frames) {
   std::memset(reinterpret_cast<char*>(stereo) + got, 0, static_cast<size_t>(wanted - got));
 }
 
-int64_t MusicPlayer::RenderedFrames() const { return rendered_; }
+int64_t AudioOutputPlayer::RenderedFrames() const { return rendered_; }
 
-void MusicPlayer::AudibleWindow(int64_t outputFrame, float* mono) const {
+void AudioOutputPlayer::AudibleWindow(int64_t outputFrame, float* mono) const {
   const int64_t rate = file_->SampleRate();
   outputFrame = std::max<int64_t>(outputFrame, 0);
   // Split so that the product cannot overflow at any rate.

@@ -1,4 +1,4 @@
-#include "platform/sdl/music_player.h"
+#include "platform/sdl/audio_output_player.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +24,15 @@ class MusicPlayerTest : public ::testing::Test {
     return path;
   }
 
-  std::unique_ptr<MusicPlayer> Player(const std::string& path) {
+  std::unique_ptr<AudioOutputPlayer> Player(const std::string& path) {
     int error = 0;
-    auto player = std::make_unique<MusicPlayer>(MusicFile::Open(path.c_str(), error), kOutputRate);
+    auto player = std::make_unique<AudioOutputPlayer>(MusicFile::Open(path.c_str(), error), kOutputRate);
     EXPECT_TRUE(player->Ready());
     return player;
   }
 
   // Renders frames in device-sized blocks; the left channel.
-  static std::vector<float> RenderLeft(MusicPlayer& player, long frames) {
+  static std::vector<float> RenderLeft(AudioOutputPlayer& player, long frames) {
     std::vector<float> left, block(2 * 256);
     while (static_cast<long>(left.size()) < frames) {
       player.Render(block.data(), 256);

@@ -1,4 +1,4 @@
-#include "platform/capture/music_playback.h"
+#include "platform/capture/simulated_playback.h"
 
 #include <algorithm>
 
@@ -7,20 +7,20 @@
 constexpr long kDecodeChunk = 4096;  // Frames decoded per read
 constexpr int kHistoryMask = kPlaybackHistory - 1;  // Absolute sample index to ring index
 
-MusicPlayback::MusicPlayback(std::unique_ptr<MusicFile> file)
+SimulatedPlayback::SimulatedPlayback(std::unique_ptr<MusicFile> file)
     : file_(std::move(file)),
       history_(kPlaybackHistory, 0.0f),
       interleaved_(static_cast<size_t>(kDecodeChunk) * file_->Channels()) {}
 
-int MusicPlayback::SampleRate() const { return file_->SampleRate(); }
+int SimulatedPlayback::SampleRate() const { return file_->SampleRate(); }
 
-void MusicPlayback::Restart(int64_t start) {
+void SimulatedPlayback::Restart(int64_t start) {
   decodedEnd_ = start;
   historyStart_ = start;
   file_->Seek(start % file_->LengthFrames());
 }
 
-void MusicPlayback::DecodeUpTo(int64_t target) {
+void SimulatedPlayback::DecodeUpTo(int64_t target) {
   float mono[kDecodeChunk];
   bool lastReadEmpty = false;
   while (decodedEnd_ < target) {
@@ -46,7 +46,7 @@ void MusicPlayback::DecodeUpTo(int64_t target) {
   historyStart_ = std::max(historyStart_, decodedEnd_ - kPlaybackHistory);
 }
 
-void MusicPlayback::Window(int64_t position, int count, float* window) {
+void SimulatedPlayback::Window(int64_t position, int count, float* window) {
   const int64_t start = position - count;
   const int64_t firstHeard = std::max<int64_t>(start, 0);
   // A window that the ring cannot reach by decoding on is decoded afresh.

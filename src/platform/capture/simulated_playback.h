@@ -11,10 +11,10 @@
 
 constexpr int kPlaybackHistory = 16384;  // Mono samples kept behind the decoded end; a power of two
 
-class MusicPlayback {
+class SimulatedPlayback {
  public:
   // Takes over an opened music file.
-  explicit MusicPlayback(std::unique_ptr<MusicFile> file);
+  explicit SimulatedPlayback(std::unique_ptr<MusicFile> file);
 
   // Samples per second of the file.
   int SampleRate() const;

@@ -1,4 +1,4 @@
-#include "platform/capture/music_playback.h"
+#include "platform/capture/simulated_playback.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +36,13 @@ static PlaybackFixture MakeFixture(long frames) {
   return fixture;
 }
 
-static MusicPlayback OpenPlayback(const PlaybackFixture& fixture) {
+static SimulatedPlayback OpenPlayback(const PlaybackFixture& fixture) {
   int error = 0;
-  return MusicPlayback(MusicFile::Open(fixture.path.c_str(), error));
+  return SimulatedPlayback(MusicFile::Open(fixture.path.c_str(), error));
 }
 
 // Checks the window at position against the plain decode, looped, with zeros before the start.
-static void ExpectWindow(MusicPlayback& playback, const PlaybackFixture& fixture, int64_t position, int count) {
+static void ExpectWindow(SimulatedPlayback& playback, const PlaybackFixture& fixture, int64_t position, int count) {
   std::vector<float> window(static_cast<size_t>(count));
   playback.Window(position, count, window.data());
   const int64_t length = static_cast<int64_t>(fixture.mono.size());
@@ -58,11 +58,11 @@ static void ExpectWindow(MusicPlayback& playback, const PlaybackFixture& fixture
   }
 }
 
-TEST(MusicPlayback, WindowsFollowTheLoopedMusicForwardsAndBackwards) {
+TEST(SimulatedPlayback, WindowsFollowTheLoopedMusicForwardsAndBackwards) {
   const PlaybackFixture fixture = MakeFixture(20000);
   const int64_t length = static_cast<int64_t>(fixture.mono.size());
   ASSERT_EQ(length, 20000);
-  MusicPlayback playback = OpenPlayback(fixture);
+  SimulatedPlayback playback = OpenPlayback(fixture);
   // A frame's step at 60 fps, across the start, the loop point and a second loop.
   for (int64_t position = 0; position < 3 * length; position += 735) ExpectWindow(playback, fixture, position, 2048);
   // Jumps: backwards, far ahead (a low frame rate), exactly onto the loop point, and one
@@ -72,9 +72,9 @@ TEST(MusicPlayback, WindowsFollowTheLoopedMusicForwardsAndBackwards) {
   }
 }
 
-TEST(MusicPlayback, MusicShorterThanTheWindowRepeatsWithinIt) {
+TEST(SimulatedPlayback, MusicShorterThanTheWindowRepeatsWithinIt) {
   const PlaybackFixture fixture = MakeFixture(500);
-  MusicPlayback playback = OpenPlayback(fixture);
+  SimulatedPlayback playback = OpenPlayback(fixture);
   for (int64_t position : {int64_t{100}, int64_t{2048}, int64_t{5000}, int64_t{5001}}) {
     ExpectWindow(playback, fixture, position, 2048);
   }

@@ -11,13 +11,13 @@
 
 struct _SDL_AudioStream;
 
-class MusicPlayer {
+class AudioOutputPlayer {
  public:
   // Plays file at outputRate Hz in stereo; check Ready() before use.
-  MusicPlayer(std::unique_ptr<MusicFile> file, int outputRate);
-  ~MusicPlayer();
-  MusicPlayer(const MusicPlayer&) = delete;
-  MusicPlayer& operator=(const MusicPlayer&) = delete;
+  AudioOutputPlayer(std::unique_ptr<MusicFile> file, int outputRate);
+  ~AudioOutputPlayer();
+  AudioOutputPlayer(const AudioOutputPlayer&) = delete;
+  AudioOutputPlayer& operator=(const AudioOutputPlayer&) = delete;
 
   // False when no converter to the output rate could be made.
   bool Ready() const;
