@@ -5,26 +5,24 @@
 #include "platform/common/spectrum.h"
 
 constexpr long kDecodeChunk = 4096;  // Frames decoded per read
-constexpr int kHistoryMask = kPlaybackHistory - 1;  // Absolute sample index to ring index
 
 SimulatedPlayback::SimulatedPlayback(std::unique_ptr<MusicFile> file)
     : file_(std::move(file)),
-      history_(kPlaybackHistory, 0.0f),
+      history_(kPlaybackHistory),
       interleaved_(static_cast<size_t>(kDecodeChunk) * file_->Channels()) {}
 
 int SimulatedPlayback::SampleRate() const { return file_->SampleRate(); }
 
 void SimulatedPlayback::Restart(int64_t start) {
-  decodedEnd_ = start;
-  historyStart_ = start;
+  history_.Restart(start);
   file_->Seek(start % file_->LengthFrames());
 }
 
 void SimulatedPlayback::DecodeUpTo(int64_t target) {
   float mono[kDecodeChunk];
   bool lastReadEmpty = false;
-  while (decodedEnd_ < target) {
-    const long wanted = static_cast<long>(std::min<int64_t>(kDecodeChunk, target - decodedEnd_));
+  while (history_.End() < target) {
+    const long wanted = static_cast<long>(std::min<int64_t>(kDecodeChunk, target - history_.End()));
     long got = file_->Read(interleaved_.data(), wanted);
     if (got == 0) {
       // The end of the file: the stream starts again at its beginning. A file that
@@ -40,20 +38,15 @@ void SimulatedPlayback::DecodeUpTo(int64_t target) {
       MixToMono(interleaved_.data(), file_->Channels(), got, mono);
       lastReadEmpty = false;
     }
-    for (long i = 0; i < got; ++i) history_[(decodedEnd_ + i) & kHistoryMask] = mono[i];
-    decodedEnd_ += got;
+    history_.Push(mono, got);
   }
-  historyStart_ = std::max(historyStart_, decodedEnd_ - kPlaybackHistory);
 }
 
 void SimulatedPlayback::Window(int64_t position, int count, float* window) {
   const int64_t start = position - count;
   const int64_t firstHeard = std::max<int64_t>(start, 0);
   // A window that the ring cannot reach by decoding on is decoded afresh.
-  if (firstHeard < historyStart_ || firstHeard > decodedEnd_) Restart(firstHeard);
+  if (firstHeard < history_.Oldest() || firstHeard > history_.End()) Restart(firstHeard);
   DecodeUpTo(position);
-  for (int i = 0; i < count; ++i) {
-    const int64_t sample = start + i;
-    window[i] = sample < 0 ? 0.0f : history_[sample & kHistoryMask];
-  }
+  history_.Window(position, count, window);
 }

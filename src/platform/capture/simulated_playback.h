@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/common/music_file.h"
+#include "platform/common/sample_ring.h"
 
 constexpr int kPlaybackHistory = 16384;  // Mono samples kept behind the decoded end; a power of two
 
@@ -24,14 +25,12 @@ class SimulatedPlayback {
   void Window(int64_t position, int count, float* window);
 
  private:
-  // Decodes mono samples until decodedEnd_ reaches target.
+  // Decodes mono samples until the ring ends at target.
   void DecodeUpTo(int64_t target);
   // Restarts decoding at absolute sample start, forgetting the history.
   void Restart(int64_t start);
 
   std::unique_ptr<MusicFile> file_;
-  std::vector<float> history_;     // Ring of the last kPlaybackHistory mono samples
+  SampleRing history_;             // The last kPlaybackHistory mono samples, numbered from the play start
   std::vector<float> interleaved_; // Decoding buffer
-  int64_t decodedEnd_ = 0;         // Absolute sample after the last one decoded
-  int64_t historyStart_ = 0;       // First absolute sample the ring holds
 };

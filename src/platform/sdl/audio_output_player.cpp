@@ -12,12 +12,13 @@ constexpr int kHistoryFrames = 1 << 17;    // Mono frames kept: the window plus 
 constexpr int kMaxBlocksPerRender = 512;   // Bounds the decoding one render may do, whatever the file's rate
 
 AudioOutputPlayer::AudioOutputPlayer(std::unique_ptr<MusicFile> file, int outputRate)
-    : file_(std::move(file)), outputRate_(outputRate), history_(kHistoryFrames, 0.0f) {
+    : file_(std::move(file)), outputRate_(outputRate), history_(kHistoryFrames) {
   // A file far slower than the output decodes in smaller blocks, so that one block never
   // turns into more than about a block of output.
   decodeBlock_ = std::clamp<long>(kDecodeBlock * static_cast<long long>(file_->SampleRate()) / outputRate, 1, kDecodeBlock);
   chunk_.resize(static_cast<size_t>(decodeBlock_) * file_->Channels());
   stereo_.resize(2 * decodeBlock_);
+  mono_.resize(decodeBlock_);
   converter_ = SDL_NewAudioStream(AUDIO_F32SYS, 2, file_->SampleRate(), AUDIO_F32SYS, 2, outputRate_);
 }
 
@@ -33,9 +34,8 @@ void AudioOutputPlayer::Play(bool loop, bool restart) {
   if (restart || ended_) {
     file_->Seek(0);
     SDL_AudioStreamClear(converter_);
-    std::fill(history_.begin(), history_.end(), 0.0f);
+    history_.Restart(0);
     rendered_ = 0;
-    decoded_ = 0;
     ended_ = false;
   }
   playing_ = true;
@@ -47,7 +47,7 @@ bool AudioOutputPlayer::DecodeMore() {
   long got = file_->Read(chunk_.data(), decodeBlock_);
   // Starting over right after the last frame makes the loop seamless; a file that
   // gives nothing from its start ends instead of spinning.
-  if (got == 0 && loop_ && decoded_ > 0 && file_->Seek(0)) got = file_->Read(chunk_.data(), decodeBlock_);
+  if (got == 0 && loop_ && history_.End() > 0 && file_->Seek(0)) got = file_->Read(chunk_.data(), decodeBlock_);
   if (got == 0) {
     ended_ = true;
     SDL_AudioStreamFlush(converter_);
@@ -55,17 +55,16 @@ bool AudioOutputPlayer::DecodeMore() {
   }
 
   const int channels = file_->Channels();
+  MixToMono(chunk_.data(), channels, got, mono_.data());
   for (long frame = 0; frame < got; ++frame) {
     const float* in = &chunk_[frame * channels];
-    float mono;
-    MixToMono(in, channels, 1, &mono);
+    const float mono = mono_[frame];
     // Stereo plays as it is; other layouts differ from count to count, so the mix goes to both sides.
     const bool stereo = channels == 2;
     stereo_[2 * frame] = stereo ? in[0] : mono;
     stereo_[2 * frame + 1] = stereo ? in[1] : mono;
-    history_[(decoded_ + frame) & (kHistoryFrames - 1)] = mono;
   }
-  decoded_ += got;
+  history_.Push(mono_.data(), got);
   SDL_AudioStreamPut(converter_, stereo_.data(), static_cast<int>(got * 2 * sizeof(float)));
   return true;
 }
@@ -91,10 +90,5 @@ void AudioOutputPlayer::AudibleWindow(int64_t outputFrame, float* mono) const {
   // Split so that the product cannot overflow at any rate.
   int64_t end = outputFrame / outputRate_ * rate + outputFrame % outputRate_ * rate / outputRate_;
   // Before the start, and past a non-looping end, the music is silent.
-  const int64_t oldest = decoded_ - kHistoryFrames;
-  for (int n = 0; n < kSpectrumWindow; ++n) {
-    const int64_t index = end - kSpectrumWindow + n;
-    const bool held = index >= 0 && index >= oldest && index < decoded_;
-    mono[n] = held ? history_[index & (kHistoryFrames - 1)] : 0.0f;
-  }
+  history_.Window(end, kSpectrumWindow, mono);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/common/music_file.h"
+#include "platform/common/sample_ring.h"
 
 struct _SDL_AudioStream;
 
@@ -41,8 +42,8 @@ class AudioOutputPlayer {
   bool loop_ = false;
   bool ended_ = false;
   int64_t rendered_ = 0;        // Output frames since Play
-  int64_t decoded_ = 0;         // File frames decoded since Play, across loops
-  std::vector<float> history_;  // Mono ring of the latest decoded frames, indexed by decoded_ modulo its size
+  SampleRing history_;          // The latest decoded frames in mono, numbered since Play across loops
   std::vector<float> chunk_;    // One decoded block, interleaved as in the file
   std::vector<float> stereo_;   // The same block in stereo
+  std::vector<float> mono_;     // The same block in mono
 };
