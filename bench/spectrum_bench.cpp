@@ -17,7 +17,7 @@ static void BM_Spectrum(benchmark::State& state) {
     mono[n] = static_cast<float>(0.4 * std::sin(n * 0.0171) + 0.2 * std::sin(n * 0.131) +
                                  0.1 * std::sin(n * 0.197) + (static_cast<double>(noise >> 8) / (1 << 24) - 0.5) * 0.05);
   }
-  std::vector<float> bins(kSpectrumSize);
+  std::vector<float> bins(kSpectrumBins);
   for (auto _ : state) {
     analyser.Compute(mono.data(), bins.data());
     benchmark::DoNotOptimize(bins.data());

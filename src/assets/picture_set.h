@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
-constexpr int kTextPictureWidth = 1024;     // Columns of the text picture
+#include "common/frame.h"
+
+constexpr int kTextPictureWidth = kFrameWidth;  // Columns of the text picture: as wide as the frame
 constexpr int kTextPictureHeight = 7161;    // Rows of the text picture
-constexpr int kPictureWidth = 1024;         // Columns of the background and flash pictures
-constexpr int kPictureHeight = 768;         // Rows of the background and flash pictures
+constexpr int kPictureWidth = kFrameWidth;    // Columns of the background and flash pictures
+constexpr int kPictureHeight = kFrameHeight;  // Rows of the background and flash pictures
 constexpr int kFlashPictureCount = 9;       // Flash pictures
 constexpr int kPicturePixels = kPictureWidth * kPictureHeight;  // Pixels of one frame-sized picture
 

@@ -1,6 +1,7 @@
 #include "assets/text_block_index.h"
 
 #include "assets/picture_set.h"
+#include "common/frame.h"
 
 TextBlock TextBlockTable[kMaxTextBlocks + 1];
 int32_t TextBlockCount;
@@ -10,8 +11,8 @@ constexpr int32_t kInk = 0;  // Only a pixel of exactly this value is ink; greys
 // Ends a block at row and sets the offsets that centre it in the frame.
 static void CloseBlock(TextBlock& block, int32_t row) {
   block.endRow = row;
-  block.left = (block.minColumn - block.maxColumn + 1024) >> 1;
-  block.top = (block.firstRow - block.endRow + 768) >> 1;
+  block.left = (block.minColumn - block.maxColumn + kFrameWidth) >> 1;
+  block.top = (block.firstRow - block.endRow + kFrameHeight) >> 1;
 }
 
 void IndexTextBlocks() {

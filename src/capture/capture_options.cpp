@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "driver/frame_loop.h"
+
 constexpr int kMaxSecondsDigits = 9;       // Whole seconds of --seconds: up to 999999999
 constexpr int kMaxFractionDigits = 6;      // Decimals of --seconds: down to a microsecond
 constexpr int64_t kMicrosPerSecond = 1000000;  // Scale of the fixed-point --seconds
@@ -14,10 +16,10 @@ static const struct {
   const char* name;
   int code;
 } kKeyNames[] = {
-    {"escape", 27},
-    {"k", 75},
-    {"r", 82},
-    {"t", 84},
+    {"escape", kEscapeKey},
+    {"k", kOverlayKey},
+    {"r", kSlowerKey},
+    {"t", kFasterKey},
 };
 
 static bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

@@ -9,3 +9,7 @@ constexpr int kFramePixels = kFrameWidth * kFrameHeight; // Pixels of the whole 
 
 // One pixel of the frame: 0x00RRGGBB.
 using Pixel = uint32_t;
+constexpr int kPixelBits = 32;                 // Bits of one pixel
+constexpr uint32_t kPixelRedMask = 0xFF0000;   // Red of a pixel
+constexpr uint32_t kPixelGreenMask = 0x00FF00; // Green of a pixel
+constexpr uint32_t kPixelBlueMask = 0x0000FF;  // Blue of a pixel

@@ -12,10 +12,9 @@ enum class FrameLoopExit {
   End,         // The timeline passed its end with looping off
 };
 
-constexpr int kEscapeKey = 27;   // Ends the show
-constexpr int kOverlayKey = 75;  // K: toggles the text overlay
-constexpr int kSlowerKey = 82;   // R: ColourPeriod - 1.0
-constexpr int kFasterKey = 84;   // T: ColourPeriod + 1.0
+constexpr int kOverlayKey = 'K';  // Toggles the text overlay
+constexpr int kSlowerKey = 'R';   // ColourPeriod - 1.0
+constexpr int kFasterKey = 'T';   // ColourPeriod + 1.0
 
 // Runs frames until one of the three exits; on the Escape exit escapeKey holds the key that carried it.
 FrameLoopExit RunFrameLoop(StreamHandle stream, DisplayConsole& console, FrameSurface& surface,

@@ -35,7 +35,7 @@ static void CloseDiagnosticLog() {
 // by destruction, newest first, on every way out of this routine.
 static void RunDisplayedShow() {
   DisplayConsole console;
-  PixelFormat format(32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  PixelFormat format(kPixelBits, kPixelRedMask, kPixelGreenMask, kPixelBlueMask, 0);
   console.Option(FullscreenOption ? "fullscreen output" : "windowed output");
   console.Option("hide cursor");
   console.Open("kira", kFrameWidth, kFrameHeight, format, 0);

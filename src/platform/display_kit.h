@@ -9,6 +9,8 @@
 
 class PixelFormat;
 
+constexpr int kEscapeKey = 27;  // Escape's key code; a request to close the window reads as Escape too
+
 // The kit's error: carries a message saying what failed and why.
 class DynamicError {
  public:
@@ -53,7 +55,7 @@ class KeyPress {
   KeyPress(const KeyPress&) = delete;
   KeyPress& operator=(const KeyPress&) = delete;
 
-  // The key's code: 27 Escape, upper-case ASCII for letters (75 K, 82 R, 84 T).
+  // The key's code: kEscapeKey for Escape, upper-case ASCII for letters ('K' is 75).
   int Code() const;
 
   Impl* impl = nullptr;

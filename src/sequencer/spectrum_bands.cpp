@@ -2,7 +2,7 @@
 
 #include "common/numbers.h"
 
-float SpectrumBuffer[1024];
+float SpectrumBuffer[kSpectrumBins];
 float BassLevel;
 float PulseAccumulator;
 int32_t PulseGain;

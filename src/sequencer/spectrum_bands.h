@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+#include "platform/audio_library.h"
+
 // ---- Process-wide values of the spectrum and the pulse -------------------------
-extern float SpectrumBuffer[1024];  // The music's spectrum, lowest bin first; written only by the spectrum request
+extern float SpectrumBuffer[kSpectrumBins];  // The music's spectrum, lowest bin first; written only by the spectrum request
 extern float BassLevel;             // SpectrumBuffer[12] + SpectrumBuffer[12], set every frame
 extern float PulseAccumulator;      // Growing pulse energy, 0..350 after each update
 extern int32_t PulseGain;           // Weight of the two pulse bins, from the parameters file; never negative

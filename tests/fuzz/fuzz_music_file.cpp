@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<float> interleaved(static_cast<size_t>(kSpectrumWindow) * channels);
   std::vector<float> mono(kSpectrumWindow, 0.0f);
-  float bins[kSpectrumSize];
+  float bins[kSpectrumBins];
   long total = 0;
   while (total < kMaxFramesDecoded) {
     const long got = music->Read(interleaved.data(), kSpectrumWindow);

@@ -51,7 +51,7 @@ class CaptureAudio : public testing::Test {
     auto file = MusicFile::Open(music_.c_str(), error);
     std::vector<float> decoded(static_cast<size_t>(file->LengthFrames()) * 2);
     const long frames = file->Read(decoded.data(), static_cast<long>(file->LengthFrames()));
-    std::vector<float> mono(static_cast<size_t>(frames)), window(kSpectrumWindow), bins(kSpectrumSize);
+    std::vector<float> mono(static_cast<size_t>(frames)), window(kSpectrumWindow), bins(kSpectrumBins);
     MixToMono(decoded.data(), 2, frames, mono.data());
     for (int i = 0; i < kSpectrumWindow; ++i) {
       const int64_t sample = position - kSpectrumWindow + i;
@@ -68,7 +68,7 @@ TEST_F(CaptureAudio, SpectrumIsTheFileAtThePlayPositionOfTheSimulatedClock) {
   CaptureConfig.fps = 60;
   const StreamHandle stream = BASS_StreamCreateFile(false, music_.c_str(), 0, 0, 0);
   ASSERT_NE(stream, 0u);
-  float bins[kSpectrumSize];
+  float bins[kSpectrumBins];
   // Before play the stream is heard at its start: nothing yet.
   ASSERT_GT(BASS_ChannelGetData(stream, bins, kSpectrumRequest), 0);
   for (float bin : bins) ASSERT_EQ(bin, 0.0f);
@@ -82,7 +82,7 @@ TEST_F(CaptureAudio, SpectrumIsTheFileAtThePlayPositionOfTheSimulatedClock) {
     presented = frame;
     ASSERT_GT(BASS_ChannelGetData(stream, bins, kSpectrumRequest), 0);
     const std::vector<float> expected = ExpectedSpectrum(static_cast<int64_t>(frame) * 735);
-    for (int k = 0; k < kSpectrumSize; ++k) {
+    for (int k = 0; k < kSpectrumBins; ++k) {
       ASSERT_EQ(bins[k], expected[k]) << "frame " << frame << " after the play start, bin " << k;
     }
   }
@@ -116,7 +116,7 @@ TEST_F(CaptureAudio, FailedStreamGivesHandleZeroAnErrorAndAnUntouchedSpectrum) {
   for (const auto& c : cases) {
     EXPECT_EQ(BASS_StreamCreateFile(false, c.path.c_str(), 0, 0, 0), 0u) << c.path;
     EXPECT_EQ(BASS_ErrorGetCode(), c.error) << c.path;
-    float bins[kSpectrumSize] = {};
+    float bins[kSpectrumBins] = {};
     bins[12] = 0.25f;
     EXPECT_EQ(BASS_ChannelGetData(0, bins, kSpectrumRequest), -1);
     EXPECT_EQ(BASS_ErrorGetCode(), kAudioErrorHandle);
@@ -135,7 +135,7 @@ TEST_F(CaptureAudio, MusicFromTheCommandLineAndTheVolumeAreRecordedForTheSoundTr
   const CaptureMusicState music = CaptureMusic();
   EXPECT_TRUE(music.streamOpen && music.playing && music.muted);
   EXPECT_EQ(music.path, music_);
-  float bins[kSpectrumSize];
+  float bins[kSpectrumBins];
   EXPECT_EQ(BASS_ChannelGetData(stream, bins, 0x80000003), -1);  // Only the show's request is known
   EXPECT_EQ(BASS_ErrorGetCode(), kAudioErrorIllegal);
 }

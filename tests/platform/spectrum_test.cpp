@@ -22,7 +22,7 @@ struct SineCase {
 };
 
 static void ExpectReading(SpectrumAnalyser& analyser, const SineCase& sine) {
-  std::vector<float> bins(kSpectrumSize, -1.0f);
+  std::vector<float> bins(kSpectrumBins, -1.0f);
   analyser.Compute(SineOnBin(sine.bin, sine.amplitude, sine.phase).data(), bins.data());
   const double expected = 0.5 * sine.amplitude;
   EXPECT_NEAR(bins[sine.bin], expected, 0.02 * expected)
@@ -46,9 +46,9 @@ TEST(SpectrumAnalyser, CentredSineReadsHalfItsAmplitude) {
 TEST(SpectrumAnalyser, SilenceReadsZero) {
   SpectrumAnalyser analyser;
   std::vector<float> silence(kSpectrumWindow, 0.0f);
-  std::vector<float> bins(kSpectrumSize, -1.0f);
+  std::vector<float> bins(kSpectrumBins, -1.0f);
   analyser.Compute(silence.data(), bins.data());
-  for (int k = 0; k < kSpectrumSize; ++k) ASSERT_EQ(bins[k], 0.0f) << "bin " << k;
+  for (int k = 0; k < kSpectrumBins; ++k) ASSERT_EQ(bins[k], 0.0f) << "bin " << k;
 }
 
 TEST(MixToMono, LeftOnlyReadsHalfOfBothChannels) {
@@ -59,7 +59,7 @@ TEST(MixToMono, LeftOnlyReadsHalfOfBothChannels) {
     both[2 * n] = both[2 * n + 1] = sine[n];
   }
   SpectrumAnalyser analyser;
-  std::vector<float> mono(kSpectrumWindow), leftBins(kSpectrumSize), bothBins(kSpectrumSize);
+  std::vector<float> mono(kSpectrumWindow), leftBins(kSpectrumBins), bothBins(kSpectrumBins);
   MixToMono(leftOnly.data(), 2, kSpectrumWindow, mono.data());
   analyser.Compute(mono.data(), leftBins.data());
   MixToMono(both.data(), 2, kSpectrumWindow, mono.data());

@@ -124,7 +124,7 @@ int32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t request) {
   Audio.playback->Window(position, kSpectrumWindow, window);
   Audio.analyser->Compute(window, static_cast<float*>(buffer));
   Succeed();
-  return kSpectrumSize * static_cast<int32_t>(sizeof(float));
+  return kSpectrumBins * static_cast<int32_t>(sizeof(float));
 }
 
 bool BASS_Stop() { return Succeed(); }

@@ -6,16 +6,13 @@
 #include <deque>
 #include <vector>
 
+#include "common/frame.h"
 #include "driver/show_state.h"
 #include "platform/capture/capture_platform.h"
 #include "platform/display_kit.h"
 #include "sequencer/scene_sequencer.h"
 #include "sequencer/spectrum_bands.h"
 
-constexpr int kEscapeCode = 27;                // The key that ends the show after the last frame
-constexpr uint32_t kFrameRedMask = 0xFF0000;    // Red of 0x00RRGGBB, the only layout the outputs take
-constexpr uint32_t kFrameGreenMask = 0x00FF00;  // Green of 0x00RRGGBB
-constexpr uint32_t kFrameBlueMask = 0x0000FF;   // Blue of 0x00RRGGBB
 
 static struct {
   int64_t presented = 0;      // Consoles updated: the simulated clock's frame count
@@ -66,8 +63,8 @@ bool DisplayConsole::Option(const char* text) {
 
 void DisplayConsole::Open(const char*, int width, int height, const PixelFormat& format, int) {
   const PixelFormat::Impl& layout = *format.impl;
-  if (layout.bits != 32 || layout.red != kFrameRedMask || layout.green != kFrameGreenMask ||
-      layout.blue != kFrameBlueMask) {
+  if (layout.bits != 32 || layout.red != kPixelRedMask || layout.green != kPixelGreenMask ||
+      layout.blue != kPixelBlueMask) {
     throw DynamicError("capture: only 32-bit 0x00RRGGBB frames can be captured");
   }
   if (width < 1 || height < 1) throw DynamicError("capture: a console needs a size of at least 1x1");
@@ -102,7 +99,7 @@ void DisplayConsole::Update() {
   while (Display.nextKey < keys.size() && keys[Display.nextKey].frame == frame) {
     impl->keys.push_back(keys[Display.nextKey++].code);
   }
-  if (frame == CaptureConfig.lastFrame) impl->keys.push_back(kEscapeCode);
+  if (frame == CaptureConfig.lastFrame) impl->keys.push_back(kEscapeKey);
 }
 
 void DisplayConsole::Close() { impl->open = false; }

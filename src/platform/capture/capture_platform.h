@@ -17,7 +17,7 @@ constexpr int kDefaultCaptureFps = 60;  // Frames per simulated second unless to
 // One key press that waits in the key drain of a frame.
 struct CaptureKey {
   int64_t frame;  // 0-based frame whose drain finds the press
-  int code;       // Key code: 27 Escape, 75 K, 82 R, 84 T, or any other decimal code
+  int code;       // The display kit's key code
 };
 
 // What the show had done by the time a frame was locked: the values the trace records.

@@ -37,7 +37,7 @@ void SpectrumAnalyser::Compute(const float* mono, float* bins) {
   for (int n = 0; n < kSpectrumWindow; ++n) impl_->input[n] = mono[n] * impl_->window[n];
   fftwf_execute(impl_->plan);
   constexpr double kScale = 2.0 / kSpectrumWindow;  // A full-scale sine centred on a bin reads 0.5
-  for (int k = 0; k < kSpectrumSize; ++k) {
+  for (int k = 0; k < kSpectrumBins; ++k) {
     const double re = impl_->output[k][0];
     const double im = impl_->output[k][1];
     bins[k] = static_cast<float>(kScale * std::sqrt(re * re + im * im));

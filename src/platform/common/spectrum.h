@@ -5,8 +5,9 @@
 
 #include <memory>
 
+#include "platform/audio_library.h"
+
 constexpr int kSpectrumWindow = 2048;  // Samples analysed per spectrum
-constexpr int kSpectrumSize = 1024;    // Magnitudes produced per spectrum
 
 class SpectrumAnalyser {
  public:
@@ -16,7 +17,7 @@ class SpectrumAnalyser {
   SpectrumAnalyser(const SpectrumAnalyser&) = delete;
   SpectrumAnalyser& operator=(const SpectrumAnalyser&) = delete;
 
-  // Turns kSpectrumWindow mono samples, oldest first, into kSpectrumSize magnitudes.
+  // Turns kSpectrumWindow mono samples, oldest first, into kSpectrumBins magnitudes.
   void Compute(const float* mono, float* bins);
 
   struct Impl;

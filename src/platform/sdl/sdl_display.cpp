@@ -13,15 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "common/frame.h"
 #include "platform/display_kit.h"
 #include "resources/program_icon.h"
 
-constexpr uint32_t kRedMask = 0xFF0000;    // The one pixel layout: 0x00RRGGBB
-constexpr uint32_t kGreenMask = 0x00FF00;  // Green channel of it
-constexpr uint32_t kBlueMask = 0x0000FF;   // Blue channel of it
-constexpr int kPixelBits = 32;             // Bits per pixel of it
 constexpr int kMaxSide = 16384;            // Largest width or height a surface or console takes
-constexpr int kEscapeCode = 27;            // Code of Escape, also given for a close request
 constexpr int kNoCharacterBase = 256;      // Codes of keys without a character start here
 
 struct PixelFormat::Impl {};
@@ -61,7 +57,7 @@ int KeyCodeOf(int32_t sdlKey, int32_t sdlScancode) {
 }
 
 PixelFormat::PixelFormat(int bits, uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask) {
-  if (bits != kPixelBits || redMask != kRedMask || greenMask != kGreenMask || blueMask != kBlueMask || alphaMask != 0) {
+  if (bits != kPixelBits || redMask != kPixelRedMask || greenMask != kPixelGreenMask || blueMask != kPixelBlueMask || alphaMask != 0) {
     throw DynamicError("display: cannot make the pixel format: only 32-bit 0x00RRGGBB pixels are supported");
   }
   impl = new Impl;
@@ -109,7 +105,7 @@ static void PumpEvents(DisplayConsole::Impl& console) {
     if (event.type == SDL_KEYDOWN) {
       console.keys.push_back(KeyCodeOf(event.key.keysym.sym, event.key.keysym.scancode));
     } else if (event.type == SDL_QUIT) {
-      console.keys.push_back(kEscapeCode);
+      console.keys.push_back(kEscapeKey);  // A close request reads as Escape
     }
   }
 }
