@@ -9,6 +9,7 @@
 #include "assets/text_block_index.h"
 #include "common/frame.h"
 #include "common/numbers.h"
+#include "driver/initial_values.h"
 #include "driver/show_state.h"
 
 // Decodes the embedded pictures and indexes the text blocks, once per run.

@@ -98,8 +98,11 @@ void ConfigureCapturePlatform(CaptureSession& session, bool progressShown) {
   CaptureConfig.sound = !options.noSound;
   CaptureConfig.loop = options.loop;
   CaptureConfig.overlay = options.overlay;
-  CaptureConfig.present = [&session](const FrameValues& values, const Pixel* pixels, int width, int height) {
-    PresentCapturedFrame(session, values, pixels, width, height);
+  // The values are read at the lock, when the sequencer has stepped and the composer has
+  // not yet drawn; the frame presented next carries them.
+  CaptureConfig.lock = [&session](int64_t frame) { session.locked = GatherFrameValues(frame); };
+  CaptureConfig.present = [&session](int64_t, const Pixel* pixels, int width, int height) {
+    PresentCapturedFrame(session, session.locked, pixels, width, height);
   };
   ResetCapturePlatform();
   const int64_t total = options.frames > 0 ? options.frames : FramesUntilShowEnd(options.fps);

@@ -20,6 +20,7 @@ struct CaptureSession {
   bool videoStarted = false;
   ProgressBar progress;
   int64_t framesDone = 0;
+  FrameValues locked{};       // The show's values at the last lock
   std::string failure;        // Set when an output failed while the show ran
 };
 

@@ -6,7 +6,16 @@
 constexpr size_t kTraceBuffer = 1 << 20;  // Bytes buffered between writes to the disk
 constexpr size_t kTraceRowLimit = 512;    // Longest possible row: every field at its widest
 
+std::string TraceHeader() {
+  std::string header = "frame,elapsed_ms,colour_period,pulse_gain";
+  for (int bin : kTracedBins) header += ",bin" + std::to_string(bin);
+  return header +
+         ",bass_level,scene,line_colour,pulse_accumulator,figure_radius,vertex_count,figure_depth,flash_flag,"
+         "flash_picture,clear_ran,overlay";
+}
+
 std::string FormatTraceRow(const FrameValues& v) {
+  static_assert(kTracedBinCount == 5, "the row's format has five bin fields");
   char row[kTraceRowLimit];
   const int length = std::snprintf(
       row, sizeof row, "%lld,%d,%.17g,%d,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%d,%06x,%.9g,%d,%d,%d,%d,%d,%d,%d\n",
@@ -32,7 +41,7 @@ bool OpenTrace(TraceWriter& trace, const std::string& path, std::string& error) 
     return false;
   }
   std::setvbuf(trace.stream, nullptr, _IOFBF, kTraceBuffer);
-  if (std::fprintf(trace.stream, "%s\n", kTraceHeader) < 0) return WriteFailed(trace, error);
+  if (std::fprintf(trace.stream, "%s\n", TraceHeader().c_str()) < 0) return WriteFailed(trace, error);
   return true;
 }
 

@@ -4,19 +4,16 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/capture/capture_platform.h"
+#include "capture/frame_values.h"
 #include "capture/output_file.h"
-
-// The trace's first line, without its line break.
-constexpr const char* kTraceHeader =
-    "frame,elapsed_ms,colour_period,pulse_gain,bin12,bin20,bin80,bin180,bin393,bass_level,scene,line_colour,"
-    "pulse_accumulator,figure_radius,vertex_count,figure_depth,flash_flag,flash_picture,clear_ran,overlay";
 
 struct TraceWriter {
   PendingFile file;
   FILE* stream = nullptr;
 };
 
+// The trace's first line, without its line break: one column per field of a row.
+std::string TraceHeader();
 // One row of the trace for values, with its line break.
 std::string FormatTraceRow(const FrameValues& values);
 // Creates the trace's temporary file and writes the header; false with error set when it cannot.

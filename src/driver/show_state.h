@@ -1,6 +1,7 @@
 #pragma once
 // The driver's process-wide values: the options, the diagnostic log, the colour
-// period, the music stream and the timeline clock.
+// period, the music stream and the timeline clock. The sequencer and the renderer read
+// them here; the routines that set them live in initial_values.h and the frame loop.
 
 #include <cstdint>
 #include <cstdio>
@@ -26,8 +27,3 @@ constexpr const char* kParametersFile = "kirara.txt";  // Two signed bytes: colo
 constexpr const char* kMusicFile = "qx-kirara.ogg";    // The music, played in a loop
 constexpr const char* kDiagnosticLogFile = "out.txt";  // Created only with DiagnosticSwitch on
 constexpr int kDefaultParameter = 200;             // Both parameters without a parameters file
-
-// Gives every process-wide value of the show its start-up value; tests call it to start clean.
-void SetInitialValues(bool diagnostics);
-// Sets ColourPeriod and PulseGain from the file ParametersPath names, or from 200 without one.
-void ReadParameters();

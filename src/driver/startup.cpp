@@ -8,6 +8,7 @@
 #include "assets/text_block_index.h"
 #include "common/frame.h"
 #include "driver/frame_loop.h"
+#include "driver/initial_values.h"
 #include "driver/options_dialog.h"
 #include "driver/show_state.h"
 #include "platform/audio_library.h"

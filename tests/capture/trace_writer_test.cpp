@@ -43,8 +43,12 @@ TEST(FormatTraceRow, EveryFieldInItsFormat) {
 
 TEST(FormatTraceRow, OneFieldPerHeaderColumn) {
   const std::string row = FormatTraceRow(SampleValues());
-  const std::string header = kTraceHeader;
+  const std::string header = TraceHeader();
   EXPECT_EQ(std::count(row.begin(), row.end(), ','), std::count(header.begin(), header.end(), ','));
+  // Readers of traces go by these names; the bins come from the sequencer's constants.
+  EXPECT_EQ(header,
+            "frame,elapsed_ms,colour_period,pulse_gain,bin12,bin20,bin80,bin180,bin393,bass_level,scene,line_colour,"
+            "pulse_accumulator,figure_radius,vertex_count,figure_depth,flash_flag,flash_picture,clear_ran,overlay");
 }
 
 static std::string Contents(const std::string& path) {
@@ -68,7 +72,7 @@ TEST(TraceWriter, HeaderAndRowsAppearUnderTheFinalNameWhenFinished) {
   values.frame = 15001;
   const std::string first = FormatTraceRow(values);
   values.frame = 15002;
-  EXPECT_EQ(Contents(path), std::string(kTraceHeader) + "\n" + first + FormatTraceRow(values));
+  EXPECT_EQ(Contents(path), TraceHeader() + "\n" + first + FormatTraceRow(values));
 }
 
 TEST(TraceWriter, AFailedWriteIsReportedAndLeavesNoFile) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/initial_values.h"
 #include "driver/show_state.h"
 #include "driver/startup.h"
 #include "fake_platform.h"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "driver/initial_values.h"
 #include "driver/show_state.h"
 #include "sequencer/spectrum_bands.h"
 

@@ -1,25 +1,25 @@
-// The capture platform's display kit: presented frames go to the presenter with the
-// values of their lock, the clock moves one frame per update, and each frame's key
-// drain finds the listed presses and, after the last frame, Escape.
+// The capture platform's display kit: each lock is reported with its frame number,
+// presented frames go to the presenter, the clock moves one frame per update, and each
+// frame's key drain finds the listed presses and, after the last frame, Escape.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "driver/show_state.h"
+#include "driver/initial_values.h"
+#include "common/frame.h"
 #include "platform/capture/capture_platform.h"
 #include "platform/display_kit.h"
-#include "sequencer/scene_sequencer.h"
-#include "sequencer/spectrum_bands.h"
+#include "platform/window_ui.h"
 
 class CaptureDisplay : public testing::Test {
  protected:
   void SetUp() override {
-    SetInitialValues(false);
     CaptureConfig = CaptureSetup{};
-    CaptureConfig.present = [this](const FrameValues& values, const Pixel* pixels, int width, int height) {
-      presented.push_back(values);
+    CaptureConfig.lock = [this](int64_t frame) { locks.push_back({frame, timeGetTime()}); };
+    CaptureConfig.present = [this](int64_t frame, const Pixel* pixels, int width, int height) {
+      presented.push_back(frame);
       firstPixels.push_back(pixels[0]);
       EXPECT_EQ(width, 8);
       EXPECT_EQ(height, 2);
@@ -30,17 +30,14 @@ class CaptureDisplay : public testing::Test {
   // Runs frames like the frame loop and returns the key codes each drain found.
   std::vector<std::vector<int>> RunFrames(int count) {
     DisplayConsole console;
-    PixelFormat format(32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    PixelFormat format(kPixelBits, kPixelRedMask, kPixelGreenMask, kPixelBlueMask, 0);
     console.Open("kira", 8, 2, format, 0);
     FrameSurface surface(console.Width(), console.Height(), format);
     std::vector<std::vector<int>> drains;
     for (int frame = 0; frame < count; ++frame) {
       EXPECT_FALSE(console.KeyWaiting()) << "a key waits at the top of frame " << frame;
-      ElapsedMs = static_cast<int32_t>(timeGetTime());
-      SceneState = frame;
       Pixel* pixels = static_cast<Pixel*>(surface.Lock());
       pixels[0] = 0x100 + frame;
-      SceneState = -1;  // Changes after the lock do not reach the frame's values
       surface.Unlock();
       surface.CopyTo(console);
       console.Update();
@@ -50,7 +47,12 @@ class CaptureDisplay : public testing::Test {
     return drains;
   }
 
-  std::vector<FrameValues> presented;
+  struct Lock {
+    int64_t frame;
+    uint32_t clockMs;  // The simulated clock at the lock
+  };
+  std::vector<Lock> locks;
+  std::vector<int64_t> presented;
   std::vector<Pixel> firstPixels;
 };
 
@@ -62,26 +64,15 @@ TEST_F(CaptureDisplay, KeysArriveInTheirFramesDrainInOrderAndEscapeAfterTheLastF
   EXPECT_EQ(drains, expected);
 }
 
-TEST_F(CaptureDisplay, EachUpdateHandsOverTheFrameWithTheValuesOfItsLock) {
+TEST_F(CaptureDisplay, EachLockIsReportedAndEachUpdateHandsOverTheFrame) {
   CaptureConfig.fps = 50;
-  SpectrumBuffer[12] = 0.5f;
-  SpectrumBuffer[393] = 0.25f;
-  ClearRequest = true;
-  OverlayOption = true;
-  LineColour = 0x123456;
   RunFrames(3);
+  ASSERT_EQ(locks.size(), 3u);
   ASSERT_EQ(presented.size(), 3u);
   for (int frame = 0; frame < 3; ++frame) {
-    const FrameValues& v = presented[frame];
-    EXPECT_EQ(v.frame, frame);
-    EXPECT_EQ(v.elapsedMs, frame * 20);  // The clock moves one frame period per update
-    EXPECT_EQ(v.scene, frame);
-    EXPECT_EQ(v.bins[0], 0.5f);
-    EXPECT_EQ(v.bins[4], 0.25f);
-    EXPECT_TRUE(v.clearRan);
-    EXPECT_TRUE(v.overlay);
-    EXPECT_EQ(v.lineColour, 0x123456u);
-    EXPECT_EQ(v.pulseGain, PulseGain);
+    EXPECT_EQ(locks[frame].frame, frame);
+    EXPECT_EQ(locks[frame].clockMs, frame * 20u);  // The clock moves one frame period per update
+    EXPECT_EQ(presented[frame], frame);
     EXPECT_EQ(firstPixels[frame], 0x100u + frame);
   }
   EXPECT_EQ(CaptureFramesPresented(), 3);
@@ -103,7 +94,7 @@ TEST_F(CaptureDisplay, MisuseRaisesTheKitsError) {
 }
 
 TEST_F(CaptureDisplay, APresenterFailureStopsTheFrameBeforeTheClockMoves) {
-  CaptureConfig.present = [](const FrameValues&, const Pixel*, int, int) { throw DynamicError("disk full"); };
+  CaptureConfig.present = [](int64_t, const Pixel*, int, int) { throw DynamicError("disk full"); };
   DisplayConsole console;
   PixelFormat format(32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
   console.Open("kira", 8, 2, format, 0);

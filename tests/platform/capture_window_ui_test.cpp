@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/options_dialog.h"
+#include "driver/initial_values.h"
 #include "driver/show_state.h"
 #include "platform/capture/capture_platform.h"
 

@@ -12,6 +12,7 @@
 #include "assets/picture_set.h"
 #include "assets/text_block_index.h"
 #include "common/numbers.h"
+#include "driver/initial_values.h"
 #include "driver/show_state.h"
 #include "plain_figure.h"
 #include "sequencer/scene_sequencer.h"

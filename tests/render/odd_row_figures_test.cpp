@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "driver/initial_values.h"
 #include "driver/show_state.h"
 #include "render/polygon_figure.h"
 

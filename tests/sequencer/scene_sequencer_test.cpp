@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "driver/initial_values.h"
 #include "driver/show_state.h"
 #include "sequencer/spectrum_bands.h"
 

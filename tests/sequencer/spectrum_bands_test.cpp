@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/initial_values.h"
 #include "driver/show_state.h"
 
 namespace {

@@ -7,17 +7,12 @@
 #include <vector>
 
 #include "common/frame.h"
-#include "driver/show_state.h"
 #include "platform/capture/capture_platform.h"
 #include "platform/display_kit.h"
-#include "sequencer/scene_sequencer.h"
-#include "sequencer/spectrum_bands.h"
-
 
 static struct {
   int64_t presented = 0;      // Consoles updated: the simulated clock's frame count
   size_t nextKey = 0;         // First entry of CaptureConfig.keys not yet queued
-  FrameValues locked{};       // The show's values at the last lock
 } Display;
 
 void ResetCaptureDisplay() { Display = {}; }
@@ -90,7 +85,7 @@ void DisplayConsole::Update() {
   if (!impl->open) throw DynamicError("capture: a console was updated before it was opened");
   if (impl->content == nullptr) throw DynamicError("capture: a console was updated before a surface was copied on");
   const int64_t frame = Display.presented;
-  if (CaptureConfig.present) CaptureConfig.present(Display.locked, impl->content, impl->width, impl->height);
+  if (CaptureConfig.present) CaptureConfig.present(frame, impl->content, impl->width, impl->height);
   ++Display.presented;
 
   // This frame's drain finds its listed presses, then, after the last frame, Escape.
@@ -120,24 +115,7 @@ FrameSurface::FrameSurface(int width, int height, const PixelFormat& format) {
 FrameSurface::~FrameSurface() { delete impl; }
 
 void* FrameSurface::Lock() {
-  // The show has stepped its sequencer and is about to compose: what the trace records.
-  FrameValues& values = Display.locked;
-  values.frame = Display.presented;
-  values.elapsedMs = ElapsedMs;
-  values.colourPeriod = ColourPeriod;
-  values.pulseGain = PulseGain;
-  for (int i = 0; i < 5; ++i) values.bins[i] = SpectrumBuffer[kTracedBins[i]];
-  values.bassLevel = BassLevel;
-  values.scene = SceneState;
-  values.lineColour = LineColour;
-  values.pulseAccumulator = PulseAccumulator;
-  values.figureRadius = FigureRadius;
-  values.vertexCount = VertexCount;
-  values.figureDepth = FigureDepth;
-  values.flashFlag = FlashFlag;
-  values.flashPicture = FlashPicture;
-  values.clearRan = ClearRequest;
-  values.overlay = OverlayOption;
+  if (CaptureConfig.lock) CaptureConfig.lock(Display.presented);
   impl->locked = true;
   return impl->pixels.data();
 }

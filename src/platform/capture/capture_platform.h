@@ -3,7 +3,8 @@
 // simulated clock. Time advances one frame period per presented frame, the spectrum is
 // read from the music file at the simulated play position, the options dialog is driven
 // to match the command line, keys come from a list, and every presented frame is handed
-// to CaptureConfig.present.
+// to CaptureConfig.present. The platform reads nothing of the show: the program learns
+// of each frame through CaptureConfig.lock and reads the show's values itself.
 
 #include <cstdint>
 #include <functional>
@@ -20,31 +21,13 @@ struct CaptureKey {
   int code;       // The display kit's key code
 };
 
-// What the show had done by the time a frame was locked: the values the trace records.
-struct FrameValues {
-  int64_t frame;            // Frames composed before this one since start-up
-  int32_t elapsedMs;        // ElapsedMs of the frame
-  double colourPeriod;      // ColourPeriod during the sequencer step
-  int32_t pulseGain;        // PulseGain
-  float bins[5];            // SpectrumBuffer bins 12, 20, 80, 180 and 393
-  float bassLevel;          // BassLevel
-  int32_t scene;            // SceneState after StepSequencer
-  uint32_t lineColour;      // LineColour after StepSequencer
-  float pulseAccumulator;   // PulseAccumulator after StepSequencer
-  int32_t figureRadius;     // FigureRadius after StepSequencer
-  int32_t vertexCount;      // VertexCount after StepSequencer
-  int32_t figureDepth;      // FigureDepth after StepSequencer
-  bool flashFlag;           // FlashFlag after StepSequencer
-  int32_t flashPicture;     // FlashPicture after StepSequencer
-  bool clearRan;            // ClearRequest at the lock: the composer clears this frame
-  bool overlay;             // OverlayOption as the composer reads it
-};
+// Called when the show locks the surface of a frame, numbered by the frames presented
+// before it: the show has stepped its sequencer and is about to compose.
+using FrameLockHook = std::function<void(int64_t frame)>;
 
-constexpr int kTracedBins[5] = {12, 20, 80, 180, 393};  // The SpectrumBuffer bins the show reads
-
-// Receives a presented frame: its values and its pixels (width x height, 0x00RRGGBB).
+// Receives a presented frame: its number and its pixels (width x height, 0x00RRGGBB).
 // It may throw DynamicError to stop the capture; the show then ends through its kit error handler.
-using FramePresenter = std::function<void(const FrameValues& values, const Pixel* pixels, int width, int height)>;
+using FramePresenter = std::function<void(int64_t frame, const Pixel* pixels, int width, int height)>;
 
 // How the capture platform behaves; set before RunShow.
 struct CaptureSetup {
@@ -56,6 +39,7 @@ struct CaptureSetup {
   bool sound = true;                  // How the "sound" box is left
   bool loop = false;                  // How the "loop" box is left
   bool overlay = false;               // How the "kanji" box is left
+  FrameLockHook lock;                 // Told of every lock; may be empty
   FramePresenter present;             // Receives every presented frame; may be empty
 };
 

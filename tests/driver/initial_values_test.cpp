@@ -1,3 +1,5 @@
+#include "driver/initial_values.h"
+
 // The start-up values of the show and the reading of the parameters file.
 
 #include <cmath>
