@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/frame.h"
+#include "render/pass_targets.h"
 
 // ---- Process-wide values of the composer ----------------------------------------
 extern int32_t PolygonMultiplier;  // The figures' point multiplier, 2; nothing changes it
@@ -15,10 +16,6 @@ constexpr int32_t kFigureCentreY = 384;  // Row of the figures' centre
 constexpr int32_t kTextInkThreshold = 85;  // A text value up to this is drawn as ink
 
 struct TextBlock;
-
-// Builds of the passes' pixel loops: the plain one, and wider vector code on x86-64 processors
-// that have it. The passes use the widest this processor runs; every build gives the same pixels.
-enum class PassVectors { Plain, Avx2, Avx512 };
 
 // Draws the frame into the locked surface's pixels; called once per frame between lock and unlock.
 void ComposeFrame(Pixel* frame);
@@ -31,10 +28,6 @@ void FlashPass(Pixel* frame, const int32_t* picture);
 // Repaints the even rows 0..766, columns 1..1023, with the background at BassLevel and block's ink, if any.
 // Cost: near one copy of those rows with AVX-512 and 0 <= BassLevel < 256; else up to a table lookup a pixel.
 void BackgroundPass(Pixel* frame, const TextBlock* block);
-// Whether this processor runs the pass loops of vectors; Plain always.
-bool RunsPassVectors(PassVectors vectors);
-// The widest build this processor runs, chosen once; the passes use it.
-PassVectors WidestPassVectors();
 // FlashPass with the loops of vectors, which this processor must run; for comparing the builds.
 void FlashPassWith(PassVectors vectors, Pixel* frame, const int32_t* picture);
 // BackgroundPass with the loops of vectors, which this processor must run; for comparing the builds.

@@ -1,13 +1,12 @@
 #include "render/odd_row_figures.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
 #include "render/line_bits.h"
-#include "render/pass_targets.h"
+#include "render/pass_loops.h"
 #include "render/star_points.h"
 
 namespace {
@@ -37,101 +36,6 @@ struct OddRowPixels {
   }
 };
 
-// Pixels of one 64-byte line of the frame, which a bit word paints in four.
-constexpr int kLinePixels = 16;
-
-// Sets the pixels of a line of the frame whose bits are set.
-KIRA_INLINE void PaintLine(Pixel* out, uint32_t bits, Pixel colour) {
-  for (int k = 0; k < kLinePixels; ++k) {
-    if ((bits >> k & 1u) != 0) out[k] = colour;
-  }
-}
-
-// Bit l: line l of a row of bits, words firstWord..lastWord, has a bit set.
-KIRA_INLINE uint64_t LinesToPaint(const uint64_t* row, int firstWord, int lastWord) {
-  constexpr uint64_t kLowBits = 0x7FFF7FFF7FFF7FFFu;  // All bits of each line's 16 but the top
-  constexpr uint64_t kTopBits = 0x8000800080008000u;  // The top bit of each line's 16
-  uint64_t lines = 0;
-  for (int w = firstWord; w <= lastWord; ++w) {
-    // The top bit of each 16 is set where the line has any bit set.
-    const uint64_t any = (((row[w] & kLowBits) + kLowBits) | row[w]) & kTopBits;
-    const uint64_t packed = (any >> 15 & 1) | (any >> 30 & 2) | (any >> 45 & 4) | (any >> 60 & 8);
-    lines |= packed << (w * 4);
-  }
-  return lines;
-}
-
-// Paints the covered pixels of the odd frame rows firstIndex * 2 + 1 .. lastIndex * 2 + 1, words
-// firstWord..lastWord of their bits, and clears those bits. The lines to paint are found from a
-// mask of the row's lines that have any bit set, so that the loop has one exit a row to
-// mispredict rather than a guess a line.
-template <int kStride>
-KIRA_INLINE void PaintRows(uint64_t (*rows)[kStride], int firstIndex, int lastIndex, int firstWord, int lastWord,
-                           Pixel* frame, Pixel colour) {
-  const auto rowPixels = [&](int index) { return frame + static_cast<ptrdiff_t>(index * 2 + 1) * kFrameWidth; };
-  for (int index = firstIndex; index <= lastIndex; ++index) {
-    Pixel* out = rowPixels(index);
-    uint64_t* row = rows[index];
-    for (uint64_t lines = LinesToPaint(row, firstWord, lastWord); lines != 0; lines &= lines - 1) {
-      const int line = std::countr_zero(lines);
-      const uint32_t lineBits = static_cast<uint32_t>(row[line / 4] >> (line % 4 * kLinePixels)) & 0xFFFFu;
-      PaintLine(out + line * kLinePixels, lineBits, colour);
-    }
-    for (int w = firstWord; w <= lastWord; ++w) row[w] = 0;
-  }
-}
-
-template <int kStride>
-void PaintRowsPlain(uint64_t (*rows)[kStride], int firstIndex, int lastIndex, int firstWord, int lastWord, Pixel* frame,
-                    Pixel colour) {
-  PaintRows(rows, firstIndex, lastIndex, firstWord, lastWord, frame, colour);
-}
-#if KIRA_WIDE_PASS_VECTORS
-template <int kStride>
-KIRA_TARGET("avx2")
-void PaintRowsAvx2(uint64_t (*rows)[kStride], int firstIndex, int lastIndex, int firstWord, int lastWord, Pixel* frame,
-                   Pixel colour) {
-  PaintRows(rows, firstIndex, lastIndex, firstWord, lastWord, frame, colour);
-}
-template <int kStride>
-KIRA_TARGET(KIRA_AVX512)
-void PaintRowsAvx512(uint64_t (*rows)[kStride], int firstIndex, int lastIndex, int firstWord, int lastWord,
-                     Pixel* frame, Pixel colour) {
-  PaintRows(rows, firstIndex, lastIndex, firstWord, lastWord, frame, colour);
-}
-#endif
-
-// Ors rows first, first + step, .. below end of a stamp into rows of bits, shifted left by
-// shift bits across words: stamp row y goes to target row y >> rowShift, step being
-// 1 << rowShift. Source word w - 1 gives its top bits to target word w, which word 0 of a stamp
-// row, always 0, makes true for the first word too.
-KIRA_INLINE void StampRows(const uint64_t* __restrict source, int first, int end, uint64_t* __restrict target,
-                           int targetStride, int rowShift, int shift) {
-  constexpr int kSpan = OddRowFigures::kStampSpan;
-  for (int y = first; y < end; y += 1 << rowShift) {
-    const uint64_t* from = source + static_cast<ptrdiff_t>(y) * OddRowFigures::kStampRowWords;
-    uint64_t* to = target + static_cast<ptrdiff_t>(y >> rowShift) * targetStride;
-    for (int w = 0; w < kSpan; ++w) to[w] |= from[w + 1] << shift | from[w] >> 1 >> (63 - shift);
-  }
-}
-
-void StampRowsPlain(const uint64_t* source, int first, int end, uint64_t* target, int targetStride, int rowShift,
-                    int shift) {
-  StampRows(source, first, end, target, targetStride, rowShift, shift);
-}
-#if KIRA_WIDE_PASS_VECTORS
-KIRA_TARGET("avx2")
-void StampRowsAvx2(const uint64_t* source, int first, int end, uint64_t* target, int targetStride, int rowShift,
-                   int shift) {
-  StampRows(source, first, end, target, targetStride, rowShift, shift);
-}
-KIRA_TARGET(KIRA_AVX512)
-void StampRowsAvx512(const uint64_t* source, int first, int end, uint64_t* target, int targetStride, int rowShift,
-                     int shift) {
-  StampRows(source, first, end, target, targetStride, rowShift, shift);
-}
-#endif
-
 }  // namespace
 
 // What the stars of one level share: the offsets of their points, their stamp, and the stamp of
@@ -143,7 +47,7 @@ struct OddRowFigures::Level {
 };
 
 OddRowFigures::OddRowFigures(PassVectors vectors)
-    : vectors_(vectors),
+    : loops_(&PassLoopsOf(vectors)),
       frame_(nullptr),
       colour_(0),
       firstRow_(kFrameHeight),
@@ -268,19 +172,7 @@ void OddRowFigures::StampAt(const Stamp& stamp, const BitRows& bits, int32_t cen
   uint64_t* target = BitRow(bits, top) + (left >> 6);
   const int end = 2 * stamp.radius + 1;
   const int shift = left & (kWordBits - 1);
-  switch (vectors_) {
-#if KIRA_WIDE_PASS_VECTORS
-    case PassVectors::Avx2:
-      StampRowsAvx2(&stamp.rows[0][0], first, end, target, bits.stride, bits.rowShift, shift);
-      return;
-    case PassVectors::Avx512:
-      StampRowsAvx512(&stamp.rows[0][0], first, end, target, bits.stride, bits.rowShift, shift);
-      return;
-#endif
-    default:
-      StampRowsPlain(&stamp.rows[0][0], first, end, target, bits.stride, bits.rowShift, shift);
-      return;
-  }
+  loops_->stamp(&stamp.rows[0][0], first, end, target, bits.stride, bits.rowShift, shift);
 }
 
 void OddRowFigures::Paint() {
@@ -289,19 +181,7 @@ void OddRowFigures::Paint() {
   const int lastIndex = (lastRow_ - 1) >> 1;
   const int firstWord = firstColumn_ >> 6;
   const int lastWord = lastColumn_ >> 6;
-  switch (vectors_) {
-#if KIRA_WIDE_PASS_VECTORS
-    case PassVectors::Avx2:
-      PaintRowsAvx2(rows_, firstIndex, lastIndex, firstWord, lastWord, frame_, colour_);
-      break;
-    case PassVectors::Avx512:
-      PaintRowsAvx512(rows_, firstIndex, lastIndex, firstWord, lastWord, frame_, colour_);
-      break;
-#endif
-    default:
-      PaintRowsPlain(rows_, firstIndex, lastIndex, firstWord, lastWord, frame_, colour_);
-      break;
-  }
+  loops_->paint(rows_, firstIndex, lastIndex, firstWord, lastWord, frame_, colour_);
   firstRow_ = kFrameHeight;
   lastRow_ = -1;
   firstColumn_ = kFrameWidth;

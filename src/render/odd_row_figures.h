@@ -12,9 +12,11 @@
 #include <span>
 
 #include "common/frame.h"
-#include "render/frame_composer.h"
 #include "render/line_bits.h"
+#include "render/pass_targets.h"
 #include "render/star_points.h"
+
+struct PassLoops;
 
 // One figure, as DrawFigure takes it.
 struct FigureArgs {
@@ -78,7 +80,7 @@ class OddRowFigures {
   // Paints the gathered pixels and forgets them.
   void Paint();
 
-  PassVectors vectors_;
+  const PassLoops* loops_;  // The stamp and paint loops of the build the figures use
   Pixel* frame_;  // The frame and colour of the figures being drawn
   uint32_t colour_;
   // Bit x % 64 of word x / 64 of row y / 2: pixel (x, y) of an odd row y is gathered. The words

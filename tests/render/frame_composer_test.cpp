@@ -419,7 +419,6 @@ TEST_F(ComposeFrameTest, EveryVectorBuildMatchesThePlainPasses) {
   // A window of 375 columns, one of 4 (shorter than a vector), and one leaving 5 columns either side.
   SetBlocks({Block(17, 145, 24, 399), Block(100, 228, 40, 45), Block(300, 420, 0, 1013)});
   const PassVectors builds[] = {PassVectors::Plain, PassVectors::Avx2, PassVectors::Avx512};
-  constexpr int kLinePixels = 16;
   std::vector<Pixel> expected(kFramePixels), buffer(kFramePixels + kLinePixels);
   auto expectSame = [&](const Pixel* frame, const std::string& what) {
     if (std::equal(expected.begin(), expected.end(), frame)) return;
