@@ -9,6 +9,7 @@
 
 #include "common/frame.h"
 #include "platform/display_kit.h"
+#include "platform/sdl/present_pacing.h"
 
 // A frame with every pixel different from its neighbour, so no path can skip work.
 static void FillPattern(Pixel* pixels) {
@@ -17,6 +18,8 @@ static void FillPattern(Pixel* pixels) {
 
 static void BM_Present(benchmark::State& state) {
   try {
+    // The cost of the present itself, not the wait for the display's refresh.
+    SetPresentPacing(false);
     PixelFormat format(32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     DisplayConsole console;
     console.Option("windowed output");

@@ -1,20 +1,24 @@
 // The display kit on SDL2: a window or a desktop-sized full screen that shows the
 // 1024x768 frame scaled and letterboxed, frames in our own memory uploaded to a
-// streaming texture, and key presses collected in arrival order.
+// streaming texture, each shown on the display's next refresh, and key presses
+// collected in arrival order.
 
 #include "platform/sdl/sdl_display.h"
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/frame.h"
 #include "platform/display_kit.h"
+#include "platform/sdl/present_pacing.h"
 #include "resources/program_icon.h"
 
 constexpr int kMaxSide = 16384;            // Largest width or height a surface or console takes
@@ -36,6 +40,11 @@ struct DisplayConsole::Impl {
   int width = 0;
   int height = 0;
   std::deque<int> keys;  // Codes of the presses not read yet, oldest first
+  bool paced = true;      // Update waits for the display's next refresh
+  RefreshTicks ticks;     // The display's refreshes, for a renderer without vertical sync
+  long long presents = 0;        // Frames presented since the open, for KIRA_PRESENT_STATS
+  int64_t firstPresentNs = 0;    // Clock reading of the first of them
+  int64_t lastPresentNs = 0;     // Clock reading of the last of them
 };
 
 struct FrameSurface::Impl {
@@ -47,6 +56,11 @@ struct FrameSurface::Impl {
 static std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 static DynamicError SdlFailure(const std::string& what) { return DynamicError("display: " + what + ": " + SDL_GetError()); }
+
+static int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void DynamicError::Report() const { std::fprintf(stderr, "%s\n", message_.c_str()); }
 
@@ -69,8 +83,18 @@ KeyPress::~KeyPress() { delete impl; }
 
 int KeyPress::Code() const { return impl != nullptr ? impl->code : 0; }
 
+// With KIRA_PRESENT_STATS set, says how many frames were shown and over how long: a
+// measuring aid (bench/live_rate.sh) that changes nothing on the screen.
+static void ReportPresentStats(const DisplayConsole::Impl& console) {
+  if (console.presents == 0 || std::getenv("KIRA_PRESENT_STATS") == nullptr) return;
+  std::fprintf(stderr, "display: %lld frames presented in %.3f s\n", console.presents,
+               static_cast<double>(console.lastPresentNs - console.firstPresentNs) / 1e9);
+}
+
 // Frees what SDL holds for the console; the console is closed afterwards.
 static void ReleaseDisplay(DisplayConsole::Impl& console) {
+  ReportPresentStats(console);
+  console.presents = 0;
   if (console.texture != nullptr) SDL_DestroyTexture(console.texture);
   if (console.renderer != nullptr) SDL_DestroyRenderer(console.renderer);
   if (console.window != nullptr) SDL_DestroyWindow(console.window);
@@ -98,6 +122,14 @@ static void RequireOpen(const DisplayConsole::Impl& console, const char* what) {
   if (console.window == nullptr) throw DynamicError(std::string("display: cannot ") + what + ": the console is not open");
 }
 
+// Refreshes per second of the display the window is on; 0 when SDL does not know.
+static int RefreshRateOf(SDL_Window* window) {
+  const int display = SDL_GetWindowDisplayIndex(window);
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(display >= 0 ? display : 0, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
 // Moves every waiting SDL event into the key queue; a close request becomes Escape.
 static void PumpEvents(DisplayConsole::Impl& console) {
   SDL_Event event;
@@ -106,6 +138,8 @@ static void PumpEvents(DisplayConsole::Impl& console) {
       console.keys.push_back(KeyCodeOf(event.key.keysym.sym, event.key.keysym.scancode));
     } else if (event.type == SDL_QUIT) {
       console.keys.push_back(kEscapeKey);  // A close request reads as Escape
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+      console.ticks.periodNs = MakeRefreshTicks(RefreshRateOf(console.window)).periodNs;
     }
   }
 }
@@ -170,14 +204,19 @@ void DisplayConsole::Open(const char* title, int width, int height, const PixelF
     throw error;
   }
   SetProgramIcon(impl->window);
-  // No vertical sync: the show presents as fast as it draws. A window shows the frame one
-  // to one, a plain copy that needs no graphics driver (loading a GL driver costs tens of
-  // megabytes); a full screen scales the frame, which the accelerated renderer does best.
+  impl->paced = PresentPacing();
+  impl->ticks = MakeRefreshTicks(RefreshRateOf(impl->window));
+  // A window shows the frame one to one, a plain copy that needs no graphics driver
+  // (loading a GL driver costs tens of megabytes); a full screen scales the frame, which
+  // the accelerated renderer does best, with vertical sync when paced. Update waits for
+  // the refresh ticks as well, which costs nothing where vertical sync already waited.
   if (!impl->fullscreen) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
   }
-  if (impl->renderer == nullptr) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+  if (impl->renderer == nullptr) {
+    impl->renderer = SDL_CreateRenderer(impl->window, -1, impl->paced ? SDL_RENDERER_PRESENTVSYNC : 0);
+  }
   if (impl->renderer == nullptr) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
   if (impl->renderer == nullptr) {
     const DynamicError error = SdlFailure("cannot draw into the " + size + " window");
@@ -232,7 +271,13 @@ void DisplayConsole::Update() {
   RequireOpen(*impl, "present the frame");
   SDL_RenderClear(impl->renderer);
   SDL_RenderCopy(impl->renderer, impl->texture, nullptr, nullptr);
+  if (impl->paced) {
+    const int64_t waitNs = WaitForNextTick(impl->ticks, NowNs());
+    if (waitNs > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
+  }
   SDL_RenderPresent(impl->renderer);
+  impl->lastPresentNs = NowNs();
+  if (impl->presents++ == 0) impl->firstPresentNs = impl->lastPresentNs;
 }
 
 void DisplayConsole::Close() { ReleaseDisplay(*impl); }
