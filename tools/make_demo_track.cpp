@@ -5,15 +5,18 @@
 //
 // The show follows five bins of the music's spectrum (Hann-windowed 2048-point FFT at
 // 44.1 kHz, 21.53 Hz apart), so the arrangement is written around them:
-//   bin 12 (~258 Hz)   the pads' C4, held through every chord, and the bass: the bass level
+//   bin 12 (~258 Hz)   C4, the one tone of every chord: held by the pads and struck on
+//                      every offbeat by a stab in phase with them, so the bass level, and
+//                      with it the eye in the background, swells between the kicks and
+//                      falls at each kick, which ducks the pads
 //   bin 20 (~431 Hz)   the pads' A4 only, kept soft: it grows the figure
 //   bin 80 (~1.72 kHz) the crash's bell partial first, then the clap, arpeggio and lead
 //   bin 180, bin 393   the hats and the crash
 // Scene by scene: silence but for a high swell until 1 s; the bass and kick alone
-// (scene 1) until the pads bring in A4 at 5 s (scene 2); the crash, clap and arpeggio at
-// 21 s (scene 3); two breaks at 60 s and 122 s where only pure high tones go on, so
-// every watched bin falls to near silence (scenes 4 and 6); the bass returning after
-// three seconds ends each break (scenes 5 and 7).
+// (scene 1) until the pads and stabs bring in A4 at 5 s (scene 2); the crash, clap and
+// arpeggio at 21 s (scene 3); two breaks at 60 s and 122 s where only pure high tones go
+// on, so every watched bin falls to near silence (scenes 4 and 6); the bass returning
+// after three seconds ends each break (scenes 5 and 7).
 //
 // Everything is deterministic: a fixed noise seed, a fixed Ogg stream serial number and
 // no clock or environment input, so the same build makes the same bytes.
@@ -54,7 +57,10 @@ static int64_t SampleAt(double seconds) { return static_cast<int64_t>(std::llrou
 constexpr int kBreakOneBar = 30;   // Break 1 runs from beat 2 of this bar to the next bar's end
 constexpr int kBreakTwoBar = 61;   // Break 2, likewise
 constexpr int kLastBar = 127;      // The outro ends with this bar
-constexpr double kBassHighest = 360.0;  // Hz: the bass's top harmonic stays two bins below bin 20
+constexpr double kBassHighest = 225.0;  // Hz: the bass's top harmonic stays off bin 12, where it would beat with the stabs
+constexpr int kPedal = 60;              // C4, the one tone of every chord, on bin 12: the stabs and the pads hold it
+constexpr double kStabGain = 0.35;      // Level of the offbeat stabs: the eye's brightness
+constexpr double kStabLength = 0.22;    // Seconds a stab is held: from the offbeat to just before the next kick
 
 // True when the instruments that the show's quiet test hears are silent at bar and beat.
 static bool InBreak(double seconds) {
@@ -75,6 +81,23 @@ constexpr int kPadChords[4][4] = {
     {55, 60, 62, 69},  // G sus: G3 C4 D4 A4
 };
 constexpr double kPadA4Gains[4] = {0.46, 0.46, 0.30, 0.30};  // Level of A4 in each chord: the figure's growth
+constexpr double kPadVoicePhase = 0.31;   // Cycles between the starting phases of a pad's voices
+constexpr double kPadDetunePhase = 0.17;  // Cycles between the starting phases of a voice's three oscillators
+
+// The voice of a chord that holds the pedal C4.
+static int PedalVoice(int chord) {
+  int voice = 0;
+  while (kPadChords[chord][voice] != kPedal) ++voice;
+  return voice;
+}
+
+// The phase in cycles of the pad's middle (untuned) C4 oscillator, seconds into the bar's pad.
+static double PadPedalPhase(int chord, double seconds) {
+  return Frequency(kPedal) * seconds + kPadVoicePhase * PedalVoice(chord) + kPadDetunePhase;
+}
+
+// Level of the bass and the stabs as the outro takes them out over bars 119 and 120.
+static double OutroFade(int bar) { return bar >= 119 ? (121 - bar) / 2.0 : 1.0; }
 constexpr int kArpPatterns[4][8] = {
     {72, 76, 81, 76, 84, 81, 76, 72},
     {72, 77, 81, 77, 84, 81, 77, 72},
@@ -224,6 +247,23 @@ static void Bass(Stereo& out, double start, double length, int midi, double gain
   }
 }
 
+// Stab: a short organ note on the offbeat, its fundamental on bin 12, so the eye pulses
+// with it. It starts at phase (cycles), the phase of the pads' own C4 at that moment, so
+// the two add up instead of cancelling. Harmonics 2 and 3 only (a C4's at 523 and 785 Hz)
+// keep it off bin 20.
+static void Stab(Stereo& out, double start, double length, int midi, double phase, double gain) {
+  const double f = Frequency(midi);
+  const int64_t first = SampleAt(start), count = SampleAt(length + 0.03);
+  for (int64_t i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double envelope = Rise(t, 0.006) * Rise(length + 0.03 - t, 0.03) * std::exp(-t / 1.0);
+    const double brightness = 0.4 + 0.6 * std::exp(-t / 0.08);
+    const double p = phase + f * t;
+    const double v = gain * envelope * (Sine(p) + 0.25 * brightness * Sine(2 * p) + 0.08 * brightness * Sine(3 * p));
+    out.Add(first + i, v, v);
+  }
+}
+
 // Pad: one chord of four voices, three slightly detuned oscillators each (the outer two
 // softer, so that their beating never cancels a voice), three soft harmonics, spread
 // across the stereo field; starts and ends with a slow fade.
@@ -242,7 +282,7 @@ static void Pad(Stereo& out, double start, double length, const int* chord, cons
     double l = 0.0, r = 0.0;
     for (int voice = 0; voice < 4; ++voice) {
       for (int d = 0; d < 3; ++d) {
-        const double phase = frequencies[voice] * (1.0 + detunes[d]) * t + 0.31 * voice + 0.17 * d;
+        const double phase = frequencies[voice] * (1.0 + detunes[d]) * t + kPadVoicePhase * voice + kPadDetunePhase * d;
         const double v = voiceGains[voice] * weights[d] *
                          (Sine(phase) + 0.22 * Sine(2.0 * phase) + 0.08 * Sine(3.0 * phase));
         l += v * left[d];
@@ -491,7 +531,7 @@ static void Compose(Stereo& mix) {
       const double t = At(bar, beat);
       if (InBreak(t)) continue;
       if (s.kick) {
-        Kick(mix, t, 0.62);
+        Kick(mix, t, 0.55);
         kickTimes.push_back(t);
       }
       if (s.hats) Hat(mix, t + kBeat / 2, 0.16, 0.035, 0.3);
@@ -502,16 +542,26 @@ static void Compose(Stereo& mix) {
     // Bass in eighths: root, root, octave, root, with every note held nearly to the next.
     if (s.bass) {
       const int pattern[8] = {0, 0, 12, 0, 0, 0, 12, 0};
-      const double bassGain = bar >= 119 ? 0.3 * (121 - bar) / 2.0 : 0.3;
+      const double bassGain = 0.22 * OutroFade(bar);
       for (int e = 0; e < 8; ++e) {
         const double t = At(bar, e * 0.5);
         if (InBreak(t)) continue;
         Bass(ducked, t, kBeat / 2 * 0.92, kBassRoots[chord] + pattern[e], bassGain);
       }
     }
+    // Stabs on the offbeats, with the pads and the bass: the eye lights between the kicks,
+    // which duck the pads. None rings into a break, whose quiet test they would fail.
+    if (s.pad && s.bass) {
+      for (int beat = 0; beat < 4; ++beat) {
+        const double t = At(bar, beat + 0.5);
+        if (InBreak(t) || InBreak(t + kStabLength + 0.08)) continue;
+        Stab(mix, t, kStabLength, kPedal, PadPedalPhase(chord, t - At(bar)), kStabGain * OutroFade(bar));
+      }
+    }
     if (s.pad) {
       // The A4 voice feeds bin 20: soft, so the figure grows over seconds, not frames.
-      const double voiceGains[4] = {0.8, 2.2, 0.7, kPadA4Gains[chord]};
+      double voiceGains[4] = {0.8, 0.7, 0.7, kPadA4Gains[chord]};
+      voiceGains[PedalVoice(chord)] = 2.2;
       const double fade = bar >= 119 ? std::max(0.0, 1.0 - (bar - 119) / 8.0) : 1.0;
       double length = kBar;
       if (bar == kBreakOneBar || bar == kBreakTwoBar) length = 2 * kBeat - 0.12;

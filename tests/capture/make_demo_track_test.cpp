@@ -1,13 +1,18 @@
 // The demo track, analysed by the show on the capture platform at 60 fps: it must take
-// the show through all eight scenes at the right moments, and grow the figure at a pace
-// a viewer can follow. The generator must make the same bytes every time.
+// the show through all eight scenes at the right moments, grow the figure at a pace a
+// viewer can follow, and light the eye in the background with the beat, without
+// clipping. The generator must make the same bytes every time.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "ogg_fixture.h"
+#include "platform/common/music_file.h"
 #include "run_program.h"
 #include "trace_table.h"
 
@@ -96,6 +101,55 @@ TEST_F(DemoTrack, FigureLosesPointsAtAPaceAViewerCanFollow) {
   bool deep = false;
   for (size_t row = 0; row < Table->rows.size(); ++row) deep = deep || (Table->Number(row, "figure_depth") == 2);
   EXPECT_TRUE(deep);
+}
+
+// The background is the eye scaled by the bass level: white at 0, full contrast at 1.
+TEST_F(DemoTrack, BassLevelLightsTheEyeWithTheBeat) {
+  constexpr double kFirstDownbeat = 1.0;  // Seconds: where the track's bars begin
+  constexpr double kBeat = 0.5;           // Seconds per beat at 120 beats per minute
+  double sum = 0.0, highest = 0.0;
+  size_t frames = 0, bright = 0;
+  std::map<int, std::vector<double>> beats;  // The levels of the eye's frames, beat by beat
+  for (size_t row = 0; row < Table->rows.size(); ++row) {
+    if (Table->Number(row, "flash_flag") != 0) continue;
+    const double level = Table->Number(row, "bass_level");
+    const double seconds = Table->Number(row, "elapsed_ms") / 1000.0;
+    sum += level;
+    highest = std::max(highest, level);
+    bright += level >= 0.4 ? 1 : 0;
+    ++frames;
+    if (seconds >= kFirstDownbeat) beats[static_cast<int>((seconds - kFirstDownbeat) / kBeat)].push_back(level);
+  }
+  ASSERT_GT(frames, 14000u);
+  EXPECT_GE(sum / frames, 0.2) << "the eye's mean contrast";
+  EXPECT_GE(static_cast<double>(bright) / frames, 0.1) << "frames where the eye shows at 40 % contrast or more";
+  // Above 1 the darkest parts of the eye would wrap round from black to yellow.
+  EXPECT_LT(highest, 1.0);
+
+  // In and out with the beat, not a steady tone: within most beats the level swings by a
+  // quarter of the eye's full contrast.
+  size_t whole = 0, swinging = 0;
+  for (const auto& [beat, levels] : beats) {
+    if (levels.size() < 29) continue;  // A beat cut short by a flash
+    const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+    ++whole;
+    swinging += *high - *low >= 0.25 ? 1 : 0;
+  }
+  ASSERT_GT(whole, 400u);
+  EXPECT_GE(static_cast<double>(swinging) / whole, 0.75) << swinging << " of " << whole << " beats";
+}
+
+TEST(DemoTrackGenerator, NeverReachesFullScale) {
+  int error = 0;
+  const std::unique_ptr<MusicFile> music = MusicFile::Open(kDemoTrack.c_str(), error);
+  ASSERT_TRUE(music) << "error " << error;
+  std::vector<float> samples(4096 * music->Channels());
+  float peak = 0.0f;
+  while (const long frames = music->Read(samples.data(), 4096)) {
+    for (long i = 0; i < frames * music->Channels(); ++i) peak = std::max(peak, std::abs(samples[i]));
+  }
+  EXPECT_GT(peak, 0.5f) << "a track at a sensible level";
+  EXPECT_LT(peak, 0.99f) << "no sample clipped";
 }
 
 TEST(DemoTrackGenerator, MakesTheSameBytesEveryTime) {
