@@ -19,7 +19,5 @@ bool CommitFile(PendingFile& file, std::string& error);
 void DiscardFile(PendingFile& file);
 // Removes every temporary file not yet committed or discarded; safe inside a signal handler.
 void RemovePendingFiles();
-// The folder part of a path ("." for a bare name).
-std::string FolderOf(const std::string& path);
 // path made absolute against the current folder (unchanged when already absolute or empty).
 std::string AbsolutePath(const std::string& path);

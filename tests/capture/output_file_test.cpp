@@ -80,10 +80,7 @@ TEST(PendingFile, OutputsThatCannotBeWrittenAreRefusedAtOnce) {
   }
 }
 
-TEST(FolderOf, PathsAndBareNames) {
-  EXPECT_EQ(FolderOf("/a/b/c.mp4"), "/a/b");
-  EXPECT_EQ(FolderOf("c.mp4"), ".");
-  EXPECT_EQ(FolderOf("/c.mp4"), "/");
+TEST(AbsolutePath, AbsoluteEmptyAndRelativePaths) {
   EXPECT_EQ(AbsolutePath("/x/y"), "/x/y");
   EXPECT_EQ(AbsolutePath(""), "");
   EXPECT_EQ(AbsolutePath("y").front(), '/');

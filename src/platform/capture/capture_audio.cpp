@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/audio_library.h"
+#include "platform/common/audio_errors.h"
 #include "platform/capture/capture_platform.h"
 #include "platform/capture/simulated_playback.h"
 #include "platform/common/spectrum.h"
@@ -15,7 +16,6 @@ constexpr StreamHandle kCaptureStream = 1;  // The handle of the one stream the 
 
 static struct {
   bool initialised = false;
-  int lastError = kAudioOk;
   bool muted = false;
   std::unique_ptr<SimulatedPlayback> playback;
   std::unique_ptr<SpectrumAnalyser> analyser;
@@ -24,26 +24,10 @@ static struct {
   int64_t playStartFrame = 0;
 } Audio;
 
-static bool Fail(int code) {
-  Audio.lastError = code;
-  return false;
-}
-
-// Sets the error code and gives the failed-request answer; the buffer is untouched.
-static int32_t FailRequest(int code) {
-  Audio.lastError = code;
-  return -1;
-}
-
-static bool Succeed() {
-  Audio.lastError = kAudioOk;
-  return true;
-}
-
 // Resets the audio side of the platform; called by ResetCapturePlatform.
 void ResetCaptureAudio() {
   Audio.initialised = false;
-  Audio.lastError = kAudioOk;
+  AudioSucceed();
   Audio.muted = false;
   Audio.playback.reset();
   Audio.path.clear();
@@ -64,56 +48,56 @@ uint32_t BASS_GetVersion() { return kAudioLibraryVersion; }
 
 bool BASS_Init(int, uint32_t, uint32_t, WindowHandle) {
   Audio.initialised = true;
-  return Succeed();
+  return AudioSucceed();
 }
 
 StreamHandle BASS_StreamCreateFile(bool fromMemory, const void* file, uint32_t, uint32_t, uint32_t) {
-  if (!Audio.initialised) return Fail(kAudioErrorInit);
-  if (fromMemory || file == nullptr) return Fail(kAudioErrorIllegal);
+  if (!Audio.initialised) return AudioFailStream(kAudioErrorInit);
+  if (fromMemory || file == nullptr) return AudioFailStream(kAudioErrorIllegal);
   // The one stream of the show; a second creation replaces it.
   Audio.playback.reset();
   Audio.playing = false;
   const std::string path = CaptureConfig.musicPath.empty() ? static_cast<const char*>(file) : CaptureConfig.musicPath;
   int error = kAudioOk;
   std::unique_ptr<MusicFile> music = MusicFile::Open(path.c_str(), error);
-  if (music == nullptr) return Fail(error);
+  if (music == nullptr) return AudioFailStream(error);
   Audio.playback = std::make_unique<SimulatedPlayback>(std::move(music));
   if (Audio.analyser == nullptr) Audio.analyser = std::make_unique<SpectrumAnalyser>();
   char* absolute = realpath(path.c_str(), nullptr);
   Audio.path = absolute != nullptr ? absolute : path;
   std::free(absolute);
-  Succeed();
+  AudioSucceed();
   return kCaptureStream;
 }
 
-int BASS_ErrorGetCode() { return Audio.lastError; }
+int BASS_ErrorGetCode() { return AudioLastError(); }
 
 bool BASS_SetVolume(uint32_t volume) {
-  if (!Audio.initialised) return Fail(kAudioErrorInit);
-  if (volume > 100) return Fail(kAudioErrorIllegal);
+  if (!Audio.initialised) return AudioFail(kAudioErrorInit);
+  if (volume > 100) return AudioFail(kAudioErrorIllegal);
   Audio.muted = volume == 0;
-  return Succeed();
+  return AudioSucceed();
 }
 
 bool BASS_Start() {
-  if (!Audio.initialised) return Fail(kAudioErrorInit);
-  return Succeed();
+  if (!Audio.initialised) return AudioFail(kAudioErrorInit);
+  return AudioSucceed();
 }
 
 bool BASS_StreamPlay(StreamHandle stream, bool, uint32_t) {
-  if (!Audio.initialised) return Fail(kAudioErrorInit);
-  if (stream != kCaptureStream || Audio.playback == nullptr) return Fail(kAudioErrorHandle);
+  if (!Audio.initialised) return AudioFail(kAudioErrorInit);
+  if (stream != kCaptureStream || Audio.playback == nullptr) return AudioFail(kAudioErrorHandle);
   // Every stream of the show loops: the playback starts again at the end of the file.
   if (!Audio.playing) {
     Audio.playing = true;
     Audio.playStartFrame = CaptureFramesPresented();
   }
-  return Succeed();
+  return AudioSucceed();
 }
 
 int32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t request) {
-  if (handle != kCaptureStream || Audio.playback == nullptr) return FailRequest(kAudioErrorHandle);
-  if (request != kSpectrumRequest || buffer == nullptr) return FailRequest(kAudioErrorIllegal);
+  if (handle != kCaptureStream || Audio.playback == nullptr) return AudioFailRequest(kAudioErrorHandle);
+  if (request != kSpectrumRequest || buffer == nullptr) return AudioFailRequest(kAudioErrorIllegal);
   // A stream that does not play is heard at its start: the window holds nothing yet.
   int64_t position = 0;
   if (Audio.playing) {
@@ -123,14 +107,14 @@ int32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t request) {
   float window[kSpectrumWindow];
   Audio.playback->Window(position, kSpectrumWindow, window);
   Audio.analyser->Compute(window, static_cast<float*>(buffer));
-  Succeed();
+  AudioSucceed();
   return kSpectrumBins * static_cast<int32_t>(sizeof(float));
 }
 
-bool BASS_Stop() { return Succeed(); }
+bool BASS_Stop() { return AudioSucceed(); }
 
 bool BASS_Free() {
   Audio.initialised = false;
   Audio.playback.reset();
-  return Succeed();
+  return AudioSucceed();
 }

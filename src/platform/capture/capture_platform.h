@@ -56,6 +56,10 @@ extern CaptureSetup CaptureConfig;  // The capture platform's instructions
 
 // Resets the platform's clock, audio, dialog and key state (CaptureConfig is left alone).
 void ResetCapturePlatform();
+// Resets the audio side alone; part of ResetCapturePlatform.
+void ResetCaptureAudio();
+// Resets the display side alone (frames presented, keys queued); part of ResetCapturePlatform.
+void ResetCaptureDisplay();
 // Frames presented (consoles updated) since the reset: the simulated clock's frame count.
 int64_t CaptureFramesPresented();
 // The simulated millisecond clock after frames presented frames at fps: floor(frames * 1000 / fps).

@@ -2,17 +2,14 @@
 // command line, message boxes go to standard error, and the clock is simulated.
 
 #include <cstdio>
-#include <cstring>
 #include <map>
 
 #include "platform/capture/capture_platform.h"
 #include "platform/window_ui.h"
+#include "resources/dialog_ids.h"
 #include "resources/dialog_templates.h"
 
 CaptureSetup CaptureConfig;
-
-void ResetCaptureAudio();
-void ResetCaptureDisplay();
 
 static int kCaptureDialog;  // Its address is the handle of the dialog being driven
 
@@ -44,19 +41,19 @@ int MessageBoxA(WindowHandle, const char* text, const char* caption, uint32_t) {
   return 1;
 }
 
-// How the command line wants the check box with this label left; false when the label is not an option.
-static bool WantedState(const char* label, uint32_t& state) {
+// How the command line wants the check box with this id left; false when the box is not an option.
+static bool WantedState(int id, uint32_t& state) {
   const struct {
-    const char* label;
+    int id;
     bool wanted;
   } wants[] = {
-      {"fullscreen", CaptureConfig.fullscreen},
-      {"sound", CaptureConfig.sound},
-      {"loop", CaptureConfig.loop},
-      {"kanji", CaptureConfig.overlay},
+      {kFullscreenBox, CaptureConfig.fullscreen},
+      {kSoundBox, CaptureConfig.sound},
+      {kLoopBox, CaptureConfig.loop},
+      {kOverlayBox, CaptureConfig.overlay},
   };
   for (const auto& want : wants) {
-    if (label != nullptr && std::strcmp(label, want.label) == 0) {
+    if (id == want.id) {
       state = want.wanted ? kButtonChecked : kButtonUnchecked;
       return true;
     }
@@ -76,7 +73,7 @@ DialogResult DialogBoxParamA(InstanceHandle, int templateId, WindowHandle, Dialo
   for (int i = 0; i < dialogTemplate->controlCount && !Dialog.ended; ++i) {
     const DialogControl& control = dialogTemplate->controls[i];
     uint32_t wanted = kButtonUnchecked;
-    if (control.kind != ControlKind::CheckBox || !WantedState(control.text, wanted)) continue;
+    if (control.kind != ControlKind::CheckBox || !WantedState(control.id, wanted)) continue;
     if (Dialog.boxes[control.id] == wanted) continue;
     Dialog.boxes[control.id] = wanted;
     procedure(dialog, kCommandMessage, static_cast<uintptr_t>(control.id), 0);

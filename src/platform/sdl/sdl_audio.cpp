@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/audio_library.h"
+#include "platform/common/audio_errors.h"
 #include "platform/common/music_file.h"
 #include "platform/common/spectrum.h"
 #include "platform/sdl/audio_output_player.h"
@@ -47,30 +48,6 @@ static struct {
   std::vector<float> mix;                 // One block of one stream, before it is added
   std::unique_ptr<SpectrumAnalyser> analyser;
 } Audio;
-
-static int LastError = kAudioOk;
-
-static bool Fail(int code) {
-  LastError = code;
-  return false;
-}
-
-// Sets the error code and gives the "no stream" answer.
-static StreamHandle FailStream(int code) {
-  LastError = code;
-  return 0;
-}
-
-// Sets the error code and gives the failed-request answer; the buffer is untouched.
-static int32_t FailRequest(int code) {
-  LastError = code;
-  return -1;
-}
-
-static bool Succeed() {
-  LastError = kAudioOk;
-  return true;
-}
 
 // Renders one block of every stream into out; called with Audio.lock held.
 static void RenderBlock(float* out, long frames) {
@@ -132,10 +109,10 @@ static bool OpenDevice() {
 uint32_t BASS_GetVersion() { return kAudioLibraryVersion; }
 
 bool BASS_Init(int device, uint32_t frequency, uint32_t, WindowHandle) {
-  if (device != -1 && device != kNoSoundDevice && device != kFirstRealDevice) return Fail(kAudioErrorDevice);
-  if (frequency > kMaxFrequency) return Fail(kAudioErrorIllegal);
+  if (device != -1 && device != kNoSoundDevice && device != kFirstRealDevice) return AudioFail(kAudioErrorDevice);
+  if (frequency > kMaxFrequency) return AudioFail(kAudioErrorIllegal);
   std::lock_guard<std::mutex> guard(Audio.lock);
-  if (Audio.initialised) return Succeed();
+  if (Audio.initialised) return AudioSucceed();
   Audio.outputRate = frequency != 0 ? static_cast<int>(frequency) : static_cast<int>(kDefaultFrequency);
   Audio.volume = 1.0f;
   Audio.paused = false;
@@ -147,7 +124,7 @@ bool BASS_Init(int device, uint32_t frequency, uint32_t, WindowHandle) {
     Audio.lock.unlock();
     const bool opened = OpenDevice();
     Audio.lock.lock();
-    if (opened) return Succeed();
+    if (opened) return AudioSucceed();
   }
   Audio.silentStopping = false;
   try {
@@ -155,46 +132,46 @@ bool BASS_Init(int device, uint32_t frequency, uint32_t, WindowHandle) {
   } catch (const std::system_error&) {
     Audio.initialised = false;
     Audio.analyser.reset();
-    return Fail(kAudioErrorDevice);
+    return AudioFail(kAudioErrorDevice);
   }
-  return Succeed();
+  return AudioSucceed();
 }
 
 StreamHandle BASS_StreamCreateFile(bool fromMemory, const void* file, uint32_t offset, uint32_t length, uint32_t) {
   int outputRate = 0;
   {
     std::lock_guard<std::mutex> guard(Audio.lock);
-    if (!Audio.initialised) return FailStream(kAudioErrorInit);
+    if (!Audio.initialised) return AudioFailStream(kAudioErrorInit);
     outputRate = Audio.outputRate;
   }
-  if (fromMemory || file == nullptr || offset != 0 || length != 0) return FailStream(kAudioErrorIllegal);
+  if (fromMemory || file == nullptr || offset != 0 || length != 0) return AudioFailStream(kAudioErrorIllegal);
   int error = kAudioOk;
   std::unique_ptr<MusicFile> music = MusicFile::Open(static_cast<const char*>(file), error);
-  if (music == nullptr) return FailStream(error);
+  if (music == nullptr) return AudioFailStream(error);
   auto player = std::make_unique<AudioOutputPlayer>(std::move(music), outputRate);
-  if (!player->Ready()) return FailStream(kAudioErrorFileFormat);
+  if (!player->Ready()) return AudioFailStream(kAudioErrorFileFormat);
 
   std::lock_guard<std::mutex> guard(Audio.lock);
   const StreamHandle handle = ++Audio.lastHandle;
   Audio.streams[handle] = std::move(player);
-  Succeed();
+  AudioSucceed();
   return handle;
 }
 
-int BASS_ErrorGetCode() { return LastError; }
+int BASS_ErrorGetCode() { return AudioLastError(); }
 
 bool BASS_SetVolume(uint32_t volume) {
-  if (volume > kMaxVolume) return Fail(kAudioErrorIllegal);
+  if (volume > kMaxVolume) return AudioFail(kAudioErrorIllegal);
   std::lock_guard<std::mutex> guard(Audio.lock);
-  if (!Audio.initialised) return Fail(kAudioErrorInit);
+  if (!Audio.initialised) return AudioFail(kAudioErrorInit);
   Audio.volume = static_cast<float>(volume) / kMaxVolume;
-  return Succeed();
+  return AudioSucceed();
 }
 
 // Pauses or resumes the output, device or silent.
 static bool SetPaused(bool paused) {
   std::lock_guard<std::mutex> guard(Audio.lock);
-  if (!Audio.initialised) return Fail(kAudioErrorInit);
+  if (!Audio.initialised) return AudioFail(kAudioErrorInit);
   Audio.paused = paused;
   if (Audio.device != 0) {
     // SDL waits for a running callback, which takes the lock.
@@ -202,18 +179,18 @@ static bool SetPaused(bool paused) {
     SDL_PauseAudioDevice(Audio.device, paused ? 1 : 0);
     Audio.lock.lock();
   }
-  return Succeed();
+  return AudioSucceed();
 }
 
 bool BASS_Start() { return SetPaused(false); }
 
 bool BASS_StreamPlay(StreamHandle stream, bool flush, uint32_t flags) {
   std::lock_guard<std::mutex> guard(Audio.lock);
-  if (!Audio.initialised) return Fail(kAudioErrorInit);
+  if (!Audio.initialised) return AudioFail(kAudioErrorInit);
   const auto found = Audio.streams.find(stream);
-  if (found == Audio.streams.end()) return Fail(kAudioErrorHandle);
+  if (found == Audio.streams.end()) return AudioFail(kAudioErrorHandle);
   found->second->Play((flags & kStreamLoopFlag) != 0, flush);
-  return Succeed();
+  return AudioSucceed();
 }
 
 int32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t request) {
@@ -221,15 +198,15 @@ int32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t request) {
   {
     std::lock_guard<std::mutex> guard(Audio.lock);
     const auto found = Audio.streams.find(handle);
-    if (found == Audio.streams.end()) return FailRequest(kAudioErrorHandle);
-    if (request != kSpectrumRequest || buffer == nullptr) return FailRequest(kAudioErrorIllegal);
+    if (found == Audio.streams.end()) return AudioFailRequest(kAudioErrorHandle);
+    if (request != kSpectrumRequest || buffer == nullptr) return AudioFailRequest(kAudioErrorIllegal);
     // What is audible now: what the output took, less what it has not played yet of its last block.
     const double sinceHandOver = std::chrono::duration<double>(Clock::now() - Audio.lastHandOver).count();
     const int64_t stillBuffered = std::max<int64_t>(0, kOutputBlock - static_cast<int64_t>(sinceHandOver * Audio.outputRate));
     found->second->AudibleWindow(found->second->RenderedFrames() - stillBuffered, window);
   }
   Audio.analyser->Compute(window, static_cast<float*>(buffer));
-  Succeed();
+  AudioSucceed();
   return static_cast<int32_t>(kSpectrumBins * sizeof(float));
 }
 
@@ -237,7 +214,7 @@ bool BASS_Stop() { return SetPaused(true); }
 
 bool BASS_Free() {
   std::unique_lock<std::mutex> guard(Audio.lock);
-  if (!Audio.initialised) return Fail(kAudioErrorInit);
+  if (!Audio.initialised) return AudioFail(kAudioErrorInit);
   Audio.initialised = false;
   const SDL_AudioDeviceID device = std::exchange(Audio.device, 0);
   Audio.silentStopping = true;
@@ -252,7 +229,7 @@ bool BASS_Free() {
   guard.lock();
   Audio.streams.clear();
   Audio.analyser.reset();
-  return Succeed();
+  return AudioSucceed();
 }
 
 // A show that ends without BASS_Free (a kit failure, a key at the top of a frame) still
