@@ -1,34 +1,108 @@
 #!/usr/bin/env bash
-# Sets everything up and starts the show. It plays qx-kirara.ogg from the current
-# directory when there is one, and our own demo track otherwise. Without any display
-# it renders the show to kira.mp4 in the current directory instead.
+# Sets everything up and starts the show:
+#   ./run.sh [MUSIC]
+# It plays MUSIC when given, else qx-kirara.ogg from the current directory when there is
+# one, else our own demo track, and says which. Music that is not Ogg Vorbis (MP3, WAV,
+# FLAC, ...) is converted with ffmpeg first. Without any display, or when the show
+# cannot open its window, it renders the show to a video in the current directory
+# instead (kira.mp4, or kira-1.mp4 and so on when that exists).
+#
+# KIRA_BUILD_DIR names a folder where kira, kira-capture and show/qx-kirara.ogg are
+# already built; then nothing is installed or built.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/tools/setup.sh" packages
-echo "run.sh: building the show (a few minutes the first time)"
-"$here/tools/setup.sh" build "$here/build" --target "kira kira-capture demo_track" >/dev/null
 
-# The show reads qx-kirara.ogg and kirara.txt from the folder it runs in.
-if [ -f "$PWD/qx-kirara.ogg" ]; then
-  show_dir=$PWD
-  echo "run.sh: playing your own music, $PWD/qx-kirara.ogg"
-else
-  # A folder of links: the demo track, and the settings of the current directory if any.
-  show_dir=$here/build/show-run
-  mkdir -p "$show_dir"
-  rm -f "$show_dir/qx-kirara.ogg" "$show_dir/kirara.txt"
-  ln -s "$here/build/show/qx-kirara.ogg" "$show_dir/qx-kirara.ogg"
-  if [ -f "$PWD/kirara.txt" ]; then ln -s "$PWD/kirara.txt" "$show_dir/kirara.txt"; fi
-  echo "run.sh: no qx-kirara.ogg here, so playing the demo track, $here/build/show/qx-kirara.ogg"
+say() { echo "run.sh: $*"; }
+fail() {
+  echo "run.sh: $*" >&2
+  exit 1
+}
+
+case "${1:-}" in
+  -h | --help)
+    echo "usage: ./run.sh [MUSIC]   (MUSIC: any file ffmpeg can read; default qx-kirara.ogg here, else the demo track)"
+    exit 0
+    ;;
+  -*)
+    echo "run.sh: unknown option $1; usage: ./run.sh [MUSIC]" >&2
+    exit 2
+    ;;
+esac
+if [ $# -gt 1 ]; then
+  echo "run.sh: one music file at most; usage: ./run.sh [MUSIC]" >&2
+  exit 2
 fi
 
+if [ -n "${KIRA_BUILD_DIR:-}" ]; then
+  build=$KIRA_BUILD_DIR
+else
+  build=$here/build
+  "$here/tools/setup.sh" packages run
+  say "building the show (a few minutes the first time)"
+  # A build folder of run.sh's own has no tests, so GoogleTest is not needed; one that
+  # test.sh made keeps its settings.
+  testing=()
+  [ -f "$build/CMakeCache.txt" ] || testing=(-DBUILD_TESTING=OFF)
+  "$here/tools/setup.sh" build "$build" --target "kira kira-capture demo_track" -- "${testing[@]}" >/dev/null
+fi
+
+# Which music, and what it is called in the messages.
+if [ $# -eq 1 ]; then
+  [ -f "$1" ] || fail "there is no music file $1"
+  music=$(realpath -- "$1")
+  say "playing your music, $music"
+elif [ -f "$PWD/qx-kirara.ogg" ]; then
+  music=$PWD/qx-kirara.ogg
+  say "playing your own music, $music"
+else
+  music=$build/show/qx-kirara.ogg
+  say "no qx-kirara.ogg here, so playing the demo track, $music"
+fi
+
+# The show reads qx-kirara.ogg and kirara.txt from the folder it runs in: a folder of
+# links to the music and to the settings of the current directory, if any.
+show_dir=$build/show-run
+mkdir -p "$show_dir"
+rm -f "$show_dir/qx-kirara.ogg" "$show_dir/qx-kirara.ogg.part" "$show_dir/kirara.txt"
+if [ -f "$PWD/kirara.txt" ]; then ln -s "$PWD/kirara.txt" "$show_dir/kirara.txt"; fi
+
+# The show plays Ogg Vorbis only; ffprobe tells by the contents, not by the name.
+format=$(ffprobe -v error -show_entries format=format_name -of csv=p=0 -- "$music" 2>/dev/null || true)
+codecs=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 -- "$music" 2>/dev/null | sort -u | tr '\n' ' ' || true)
+if [ "$format" = "ogg" ] && [ "$codecs" = "vorbis " ]; then
+  ln -s "$music" "$show_dir/qx-kirara.ogg"
+else
+  say "$(basename "$music") is not Ogg Vorbis, so it is converted with ffmpeg into $show_dir/qx-kirara.ogg first"
+  if ! errors=$(ffmpeg -nostdin -v error -y -i "$music" -map 0:a:0 -vn -c:a libvorbis -q:a 6 -f ogg \
+    "$show_dir/qx-kirara.ogg.part" 2>&1); then
+    rm -f "$show_dir/qx-kirara.ogg.part"
+    fail "ffmpeg cannot read $music as music either: $(echo "$errors" | tail -n 1)"
+  fi
+  mv "$show_dir/qx-kirara.ogg.part" "$show_dir/qx-kirara.ogg"
+fi
+
+# Renders the show to a video in the current directory, under a name not yet taken.
+render_video() {
+  local video=$PWD/kira.mp4 n=0
+  while [ -e "$video" ]; do
+    n=$((n + 1))
+    video=$PWD/kira-$n.mp4
+  done
+  say "$1, so the show is rendered to $video instead"
+  "$build/kira-capture" --dir "$show_dir" --video "$video"
+  say "the show is in $video"
+}
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  video=$PWD/kira.mp4
-  echo "run.sh: there is no display, so the show is rendered to $video instead"
-  "$here/build/kira-capture" --dir "$show_dir" --video "$video"
-  echo "run.sh: the show is in $video"
+  render_video "there is no display"
   exit 0
 fi
 
-cd "$show_dir"
-exec "$here/build/kira"
+# kira's status 3: the display failed (it has said why on standard error).
+status=0
+(cd "$show_dir" && "$build/kira") || status=$?
+if [ "$status" -eq 3 ]; then
+  render_video "the show could not open its window"
+  exit 0
+fi
+exit "$status"

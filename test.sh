@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 top=$(pwd)
 jobs=$(nproc)
 
-tools/setup.sh packages
+tools/setup.sh packages test
 
 echo "== tests (normal build)"
 tools/setup.sh build build -DKIRA_WERROR=ON

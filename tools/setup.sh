@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # Shared set-up of run.sh and test.sh: installs the Debian packages the project needs
 # (only those missing, after one apt-get update), then configures and builds.
-#   tools/setup.sh packages        install what is missing
+#   tools/setup.sh packages run    install what building and running the show needs
+#   tools/setup.sh packages test   that, and the tools of the tests and benchmarks
 #   tools/setup.sh build DIR [cmake options...]   configure (once) and build into DIR
 #   tools/setup.sh build DIR --target "T1 T2" -- [cmake options...]   the same, building only those targets
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config clang libclang-rt-14-dev
+# Building the show and running it: compiler, the show's libraries, ffmpeg for videos
+# and for converting music.
+run_packages=(
+  build-essential cmake pkg-config
   libsdl2-dev libasound2-dev libgtk-3-dev libvorbis-dev libfftw3-dev libpng-dev
+  ffmpeg
+)
+# The tests, the sanitized and fuzz builds, the benchmarks, the end-to-end tests under
+# Xvfb with a window manager, and the tests of the package (file, for CPack's checks of
+# the programs) and of the shell completion.
+test_packages=(
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg xvfb xdotool imagemagick time
+  xvfb xdotool imagemagick openbox x11-utils time file bash-completion
 )
 
 root_cmd() {
@@ -25,16 +35,32 @@ root_cmd() {
 }
 
 install_packages() {
+  local wanted=("${run_packages[@]}")
+  case "${1:-}" in
+    run) ;;
+    test) wanted+=("${test_packages[@]}") ;;
+    *) echo "usage: tools/setup.sh packages run|test" >&2; exit 2 ;;
+  esac
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "${wanted[@]}"; do
     if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
       missing+=("$p")
     fi
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "setup: installing ${missing[*]}" >&2
-  root_cmd apt-get update -qq
-  root_cmd env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # apt is quiet while it works; when it fails, all it said is shown.
+  local log
+  log=$(mktemp)
+  if ! { root_cmd apt-get update -q -o DPkg::Lock::Timeout=600 &&
+         root_cmd env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+           -o DPkg::Lock::Timeout=600 "${missing[@]}"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "setup: installing ${missing[*]} failed; apt's messages are above" >&2
+    exit 1
+  fi
+  rm -f "$log"
 }
 
 build() {
@@ -53,7 +79,7 @@ build() {
 }
 
 case "${1:-}" in
-  packages) install_packages ;;
+  packages) install_packages "${2:-}" ;;
   build) shift; build "$@" ;;
-  *) echo "usage: tools/setup.sh packages | build DIR [cmake options...]" >&2; exit 2 ;;
+  *) echo "usage: tools/setup.sh packages run|test | build DIR [cmake options...]" >&2; exit 2 ;;
 esac

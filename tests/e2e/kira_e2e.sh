@@ -24,7 +24,7 @@ fail() {
 }
 
 for tool in Xvfb xdotool import identify stream; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup.sh packages installs it)"
+  command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup.sh packages test installs it)"
 done
 
 work=$(mktemp -d /tmp/kira-e2e.XXXXXX)

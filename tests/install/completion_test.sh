@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# kira-capture's bash completion as bash-completion loads it: options from the program's
+# own --help, and for each option that takes a path the files or folders it expects.
+#   completion_test.sh COMPLETION_FILE KIRA_CAPTURE_DIR
+set -o pipefail
+completion=$1
+export PATH=$2:$PATH
+bash_completion=/usr/share/bash-completion/bash_completion
+[ -f "$bash_completion" ] || { echo "completion_test: bash-completion is missing (tools/setup.sh packages test installs it)" >&2; exit 1; }
+# shellcheck source=/dev/null
+source "$bash_completion"
+# shellcheck source=/dev/null
+source "$completion"
+
+work=$(mktemp -d /tmp/kira-completion.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work" && mkdir frames && touch song.ogg song.mp3 show.mp4 show.mkv trace.csv
+
+failures=0
+# check LINE EXPECTED: the sorted candidates for the end of LINE are EXPECTED (space-separated).
+check() {
+  local line=$1 expected=$2
+  COMP_LINE=$line COMP_POINT=${#line}
+  read -r -a COMP_WORDS <<<"$line"
+  [[ $line == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _kira_capture kira-capture "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | tr '\n' ' ' | sed 's/ $//')
+  if [ "$got" != "$expected" ]; then
+    echo "completion_test: \"$line\" gave \"$got\", expected \"$expected\"" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+check "kira-capture --vi" "--video"
+check "kira-capture --ver" "--version"
+check "kira-capture --png" "--png --png-frames"
+check "kira-capture --music " "frames song.ogg"
+check "kira-capture --video " "frames show.mkv show.mp4"
+check "kira-capture --trace " "frames trace.csv"
+check "kira-capture --dir " "frames"
+check "kira-capture --fps " ""
+check "kira-capture --seconds 2 --tr" "--trace"
+[ "$failures" -eq 0 ]

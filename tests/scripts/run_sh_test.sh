@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# run.sh's decisions, with stand-ins for kira and kira-capture in a build folder of their
+# own (KIRA_BUILD_DIR): which music plays and from which folder, when music is converted
+# or refused, when the show is rendered to a video instead and under which name, and the
+# exit statuses that come back.
+#   run_sh_test.sh RUN_SH
+set -uo pipefail
+run_sh=$1
+work=$(mktemp -d /tmp/kira-run-sh.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# The stand-ins log what they were given and what the show folder held.
+build=$work/build
+mkdir -p "$build/show"
+cat >"$build/kira" <<'FAKE'
+#!/usr/bin/env bash
+echo "kira $* music=$(readlink -f qx-kirara.ogg) params=$(cat kirara.txt 2>/dev/null)" >>"$FAKE_LOG"
+exit "${FAKE_KIRA_STATUS:-0}"
+FAKE
+cat >"$build/kira-capture" <<'FAKE'
+#!/usr/bin/env bash
+echo "kira-capture $* music=$(readlink -f "$2/qx-kirara.ogg")" >>"$FAKE_LOG"
+while [ $# -gt 0 ]; do [ "$1" = --video ] && touch "$2"; shift; done
+FAKE
+chmod +x "$build/kira" "$build/kira-capture"
+
+# Music of every kind, a second long.
+music=$work/music
+mkdir -p "$music"
+tone() { ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=1 "$@"; }
+tone -c:a libvorbis "$build/show/qx-kirara.ogg"
+tone -c:a libvorbis "$music/song.ogg"
+tone "$music/song.mp3"
+tone "$music/song.flac"
+tone "$music/song.wav"
+tone -c:a libopus "$music/opus.ogg"
+tone -c:a libvorbis "$music/vorbis.mka"
+echo "not music" >"$music/notes.ogg"
+
+# run NAME STATUS [run.sh arguments...]: runs run.sh in a fresh folder and checks its status.
+# Leaves the folder in $here, the log in $log and run.sh's output in $out.
+run() {
+  local name=$1 expected=$2
+  shift 2
+  case_name=$name
+  here=$work/case-$name
+  mkdir -p "$here"
+  log=$here.log out=$here.out
+  : >"$log"
+  (cd "$here" && FAKE_LOG=$log KIRA_BUILD_DIR=$build "$run_sh" "$@") >"$out" 2>&1
+  local status=$?
+  [ "$status" -eq "$expected" ] || problem "exit status $status, expected $expected"
+}
+problem() {
+  echo "run_sh_test: $case_name: $*" >&2
+  echo "  run.sh said: $(tr '\n' '|' <"$out")" >&2
+  echo "  stand-ins: $(tr '\n' '|' <"$log")" >&2
+  failures=$((failures + 1))
+}
+expect_log() { grep -qF -- "$1" "$log" || problem "the stand-ins were not given: $1"; }
+expect_said() { grep -qF -- "$1" "$out" || problem "run.sh did not say: $1"; }
+expect_no_show() { [ ! -s "$log" ] || problem "a program was started"; }
+# Whether the show folder's qx-kirara.ogg is Ogg Vorbis by its contents.
+expect_vorbis_in_show() {
+  [ "$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$build/show-run/qx-kirara.ogg")" = vorbis ] ||
+    problem "the show folder's music is not Vorbis"
+}
+
+# With a display: the music that plays, and the settings beside it.
+export DISPLAY=:99
+unset WAYLAND_DISPLAY
+run demo 0
+expect_log "kira  music=$build/show/qx-kirara.ogg params="
+expect_said "playing the demo track"
+
+mkdir -p "$work/case-own" && cp "$music/song.ogg" "$work/case-own/qx-kirara.ogg" && printf 'dd' >"$work/case-own/kirara.txt"
+run own 0
+expect_log "kira  music=$here/qx-kirara.ogg params=dd"
+expect_said "playing your own music"
+
+run argument 0 "$music/song.ogg"
+expect_log "kira  music=$music/song.ogg"
+! grep -q "converted" "$out" || problem "Ogg Vorbis was converted"
+
+# Not Ogg Vorbis, whatever the name says: converted into the show folder, in one line.
+for file in song.mp3 song.flac song.wav opus.ogg vorbis.mka; do
+  run "convert-$file" 0 "$music/$file"
+  expect_said "$file is not Ogg Vorbis, so it is converted with ffmpeg"
+  expect_log "kira  music=$build/show-run/qx-kirara.ogg"
+  expect_vorbis_in_show
+done
+mkdir -p "$work/case-own-wav" && cp "$music/song.wav" "$work/case-own-wav/qx-kirara.ogg"
+run own-wav 0
+expect_said "qx-kirara.ogg is not Ogg Vorbis"
+expect_vorbis_in_show
+cmp -s "$music/song.wav" "$here/qx-kirara.ogg" || problem "the user's own file was changed"
+
+# Music that cannot be played at all, and bad arguments: nothing starts.
+run unreadable 1 "$music/notes.ogg"
+expect_said "ffmpeg cannot read $music/notes.ogg as music either"
+expect_no_show
+run missing 1 "$music/none.mp3"
+expect_said "there is no music file"
+expect_no_show
+run two-files 2 a.ogg b.ogg
+expect_no_show
+run option 2 --fast
+expect_no_show
+
+# The show's own statuses come back; a display failure renders the video instead.
+FAKE_KIRA_STATUS=1 run cancel 1
+[ ! -e "$here/kira.mp4" ] || problem "a video after Cancel"
+FAKE_KIRA_STATUS=3 run display-failure 0
+expect_said "the show could not open its window, so the show is rendered to $here/kira.mp4"
+expect_log "kira-capture --dir $build/show-run --video $here/kira.mp4"
+
+# Without a display: a video under a name not yet taken.
+unset DISPLAY
+mkdir -p "$work/case-taken" && touch "$work/case-taken/kira.mp4" "$work/case-taken/kira-1.mp4"
+run taken 0
+expect_log "kira-capture --dir $build/show-run --video $here/kira-2.mp4"
+grep -q "^kira " "$log" && problem "kira was started without a display"
+[ ! -s "$here/kira.mp4" ] || problem "kira.mp4 was replaced"
+
+[ "$failures" -eq 0 ] && echo "run_sh_test: every case passed"
+[ "$failures" -eq 0 ]
