@@ -10,7 +10,7 @@ jobs=$(nproc)
 tools/setup.sh packages test
 
 echo "== tests (normal build)"
-tools/setup.sh build build -DKIRA_WERROR=ON
+tools/setup.sh build build -DKIRA_WERROR=ON -DBUILD_TESTING=ON
 ctest --test-dir build --output-on-failure -j"$jobs" -LE fuzz
 
 echo "== tests (sanitized build)"

@@ -23,14 +23,13 @@ test_packages=(
   xvfb xdotool imagemagick openbox x11-utils time file bash-completion
 )
 
+# Runs a command as root: directly, or through sudo, asking for the password first so
+# that its prompt is not lost in apt's quiet log.
 root_cmd() {
   if [ "$(id -u)" -eq 0 ]; then
     "$@"
-  elif command -v sudo >/dev/null; then
-    sudo "$@"
   else
-    echo "setup: installing packages needs root; run as root or install sudo" >&2
-    exit 1
+    sudo "$@"
   fi
 }
 
@@ -49,6 +48,13 @@ install_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "setup: installing ${missing[*]}" >&2
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "setup: installing packages needs root; run as root or install sudo" >&2
+      exit 1
+    fi
+    sudo -v
+  fi
   # apt is quiet while it works; when it fails, all it said is shown.
   local log
   log=$(mktemp)
