@@ -42,5 +42,6 @@ check "kira-capture --video " "frames show.mkv show.mp4"
 check "kira-capture --trace " "frames trace.csv"
 check "kira-capture --dir " "frames"
 check "kira-capture --fps " ""
+check "kira-capture --preset ve" "veryfast veryslow"
 check "kira-capture --seconds 2 --tr" "--trace"
 [ "$failures" -eq 0 ]

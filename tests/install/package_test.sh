@@ -48,6 +48,11 @@ for page in kira kira-capture; do
   [ -z "$warnings" ] || fail "$page(1) has warnings: $warnings"
 done
 
+# Every option kira-capture's help names is in its manual page.
+for option in $("$root/bin/kira-capture" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+  grep -qF -- "${option//-/\\-}" "$root/share/man/man1/kira-capture.1" || fail "kira-capture(1) lacks $option"
+done
+
 # The unpacked programs run.
 [ "$("$root/bin/kira-capture" --version)" = "kira-capture $version" ] || fail "the packaged kira-capture --version is wrong"
 "$root/bin/kira-capture" --music "$root/share/kira/qx-kirara.ogg" --frames 30 --trace "$work/trace.csv" --quiet ||
