@@ -1,7 +1,8 @@
 #pragma once
 // What the show needs of a window system: the modal options dialog, a message box,
 // the foreground window and a millisecond clock. Three implementations stand behind
-// these declarations, chosen at link time: desktop (GTK 3), capture and the test fake.
+// these declarations, chosen at link time: the desktop (gtk/, with the clock in sdl/),
+// capture/ and the test fake.
 
 #include <cstdint>
 

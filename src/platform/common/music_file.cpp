@@ -67,14 +67,13 @@ std::unique_ptr<MusicFile> MusicFile::Open(const char* path, int& errorCode) {
   impl->channels = format->channels;
   impl->lengthFrames = length;
   errorCode = kAudioOk;
-  return std::unique_ptr<MusicFile>(new MusicFile(impl.release()));
+  return std::unique_ptr<MusicFile>(new MusicFile(std::move(impl)));
 }
 
-MusicFile::MusicFile(Impl* impl) : impl_(impl) {}
+MusicFile::MusicFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 MusicFile::~MusicFile() {
   ov_clear(&impl_->vorbis);
-  delete impl_;
 }
 
 int MusicFile::SampleRate() const { return impl_->sampleRate; }

@@ -29,6 +29,6 @@ class MusicFile {
   struct Impl;
 
  private:
-  explicit MusicFile(Impl* impl);
-  Impl* impl_;
+  explicit MusicFile(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
 };
