@@ -20,7 +20,7 @@ run_packages=(
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick openbox x11-utils time file bash-completion
+  xvfb xdotool imagemagick openbox x11-utils libxfixes-dev time file bash-completion
 )
 
 # Runs a command as root: directly, or through sudo, asking for the password first so

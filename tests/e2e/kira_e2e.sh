@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # One end-to-end case of the real kira program: its own X server (Xvfb), real key
 # events (xdotool), screenshots (ImageMagick), in a fresh folder with a short music file.
-#   kira_e2e.sh CASE KIRA WRITE_TEST_OGG
-# CASE: dialog-escape | window-escape | missing-music | no-display
+# The full-screen case runs under a window manager (openbox), as a desktop would.
+#   kira_e2e.sh CASE KIRA WRITE_TEST_OGG CURSOR_PROBE
+# CASE: dialog-escape | window-escape | missing-music | no-display | fullscreen-escape
 set -euo pipefail
 
 case_name=$1
 kira=$2
 write_ogg=$3
+cursor_probe=$4
 
 window_wait_s=40    # A window must appear within this many seconds, on a busy machine too
 # The show must end within this many seconds of Escape; a sanitized build also checks
@@ -23,12 +25,13 @@ fail() {
   exit 1
 }
 
-for tool in Xvfb xdotool import identify stream; do
+for tool in Xvfb xdotool import identify convert openbox xprop xwininfo; do
   command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup.sh packages test installs it)"
 done
 
 work=$(mktemp -d /tmp/kira-e2e.XXXXXX)
 xvfb_pid=""
+wm_pid=""
 kira_pid=""
 exit_code=""
 found_window=""
@@ -37,6 +40,10 @@ cleanup() {
   if [ -n "$kira_pid" ]; then
     kill -KILL "$kira_pid" 2>/dev/null || true
     wait "$kira_pid" 2>/dev/null || true
+  fi
+  if [ -n "$wm_pid" ]; then
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
   fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
@@ -55,10 +62,11 @@ fi
 export SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
-# Starts Xvfb on a display number it picks itself, and waits until it serves.
+# Starts Xvfb (screen $1, 1280x1024 unless given) on a display number it picks itself,
+# and waits until it serves.
 start_x() {
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 2>"$work/xvfb.log" &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 100); do
@@ -67,6 +75,18 @@ start_x() {
   done
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(tr -d '\n' <"$work/display")"
+}
+
+# Starts openbox and waits until it manages the screen.
+start_wm() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$wm_pid" 2>/dev/null || fail "openbox ended: $(cat "$work/openbox.log")"
+    sleep 0.1
+  done
+  fail "openbox did not start within 10 s"
 }
 
 start_kira() {
@@ -114,11 +134,45 @@ wait_exit() {
   kira_pid=""
 }
 
+# Sets maxima to the brightest channel value (0 = black) of each region (WxH+X+Y) of
+# picture $1, in the order given: one decoding of the picture for all of them.
+regions_max() {
+  local picture=$1 crops=()
+  shift
+  for region in "$@"; do crops+=('(' -clone 0 -crop "$region" ')'); done
+  read -r -a maxima <<<"$(convert "$picture" "${crops[@]}" -delete 0 +repage -format '%[max] ' info:)"
+  [ ${#maxima[@]} -eq $# ] || fail "cannot measure $* in $picture"
+}
+
 # True when every pixel of the region (WxH+X+Y) of the picture is black.
 region_black() {
-  local values
-  values=$(stream -map rgb -storage-type char -extract "$2" "$1" - | od -An -v -tu1 | tr -s ' ' '\n' | grep -v '^$' | sort -u)
-  [ "$values" = 0 ]
+  regions_max "$1" "$2"
+  [ "${maxima[0]}" = 0 ]
+}
+
+# Waits up to window_wait_s until no region ($2...) of window $1 is all black, i.e. the show's
+# frame is in each (a frame may reach the screen in strips); the screenshot is left in
+# $work/shot.png.
+wait_frame_shown() {
+  local window=$1 deadline=$((SECONDS + window_wait_s))
+  shift
+  while [ $SECONDS -lt $deadline ]; do
+    if import -window "$window" "$work/shot.png" 2>/dev/null; then
+      regions_max "$work/shot.png" "$@"
+      [[ " ${maxima[*]} " != *" 0 "* ]] && return 0
+    fi
+    sleep 0.2
+  done
+  fail "the show's frame did not appear in all of $* of the window within $window_wait_s s: brightest ${maxima[*]}"
+}
+
+# Fails unless the cursor is hidden with the pointer at $1 $2 of the screen.
+expect_cursor_hidden() {
+  local seen
+  # By way of the corner, so that --sync sees a move even when the pointer is there already.
+  xdotool mousemove 0 0 mousemove --sync "$1" "$2" || fail "cannot move the pointer"
+  seen=$("$cursor_probe") || fail "cannot read the cursor"
+  [ "$seen" = hidden ] || fail "the cursor is $seen over the show, expected hidden"
 }
 
 # Tab to "fullscreen", Space to clear it, Return for OK: a 1024x768 window titled "kira",
@@ -130,7 +184,7 @@ open_windowed_show() {
   send_keys "$found_window" Tab space Return
   wait_window kira
   geometry=$(xdotool getwindowgeometry --shell "$found_window")
-  echo "$geometry" | grep -qx 'WIDTH=1024' && echo "$geometry" | grep -qx 'HEIGHT=768' ||
+  grep -qx "WIDTH=1024" <<<"$geometry" && grep -qx "HEIGHT=768" <<<"$geometry" ||
     fail "the kira window is not 1024x768: $geometry"
 }
 
@@ -154,11 +208,14 @@ case "$case_name" in
     start_x
     start_kira
     open_windowed_show
-    import -window "$found_window" "$work/shot.png" || fail "no screenshot of the kira window"
+    # The background lies on every even row of the frame; rows of it show the frame is
+    # there. The show never draws column 0 nor row 767.
+    wait_frame_shown "$found_window" 1023x1+1+2 1023x1+1+384 1023x1+1+766
     [ "$(identify -format '%w %h' "$work/shot.png")" = "1024 768" ] || fail "the screenshot is not 1024x768"
-    # The show never draws column 0 nor row 767.
-    region_black "$work/shot.png" 1x768+0+0 || fail "column 0 of the frame is not black"
-    region_black "$work/shot.png" 1024x1+0+767 || fail "row 767 of the frame is not black"
+    regions_max "$work/shot.png" 1x768+0+0 1024x1+0+767
+    [ "${maxima[0]}" = 0 ] || fail "column 0 of the frame is not black"
+    [ "${maxima[1]}" = 0 ] || fail "row 767 of the frame is not black"
+    expect_cursor_hidden 500 400
     escape_show "$found_window"
     [ ! -e "$work/out.txt" ] || fail "out.txt was created"
     ;;
@@ -166,6 +223,28 @@ case "$case_name" in
     start_x
     start_kira
     open_windowed_show
+    escape_show "$found_window"
+    ;;
+  fullscreen-escape)
+    # The dialog's default: Return keeps "fullscreen" ticked. The 4:3 frame fills the
+    # 1080 rows of a 16:9 screen at 1440 columns, with 240 black columns either side.
+    start_x 1920x1080
+    start_wm
+    seen=$("$cursor_probe") || fail "cannot read the cursor"
+    [ "$seen" != hidden ] || fail "the cursor probe finds the desktop's cursor hidden"
+    start_kira
+    wait_window 'darov dozav'
+    send_keys "$found_window" Return
+    wait_window kira
+    geometry=$(xwininfo -id "$found_window")
+    for field in 'Absolute upper-left X:  0' 'Absolute upper-left Y:  0' 'Width: 1920' 'Height: 1080'; do
+      grep -q "^ *$field\$" <<<"$geometry" || fail "the kira window does not cover the screen: $geometry"
+    done
+    wait_frame_shown root 1400x1+260+0 1400x1+260+540 1400x1+260+1072
+    regions_max "$work/shot.png" 240x1080+0+0 240x1080+1680+0
+    [ "${maxima[0]}" = 0 ] || fail "the bar left of the frame is not black"
+    [ "${maxima[1]}" = 0 ] || fail "the bar right of the frame is not black"
+    expect_cursor_hidden 960 540
     escape_show "$found_window"
     ;;
   no-display)

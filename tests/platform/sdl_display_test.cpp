@@ -124,6 +124,44 @@ TEST_F(OpenConsoleTest, ReportsItsSizeAndPresentsTheSurface) {
   EXPECT_EQ(ErrorOf([&] { console.Update(); }), "display: cannot present the frame: the console is not open");
 }
 
+// The pixel at (x, y) of what the console's window shows, as 0x00RRGGBB.
+static uint32_t ShownPixel(int x, int y) {
+  // SDL numbers windows from 1; the console's is the one titled "kira".
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 1000 && window == nullptr; ++id) {
+    SDL_Window* candidate = SDL_GetWindowFromID(id);
+    if (candidate != nullptr && std::string(SDL_GetWindowTitle(candidate)) == "kira") window = candidate;
+  }
+  if (window == nullptr) return 0xBADBAD;
+  SDL_Surface* shown = SDL_GetWindowSurface(window);
+  if (shown == nullptr || x >= shown->w || y >= shown->h) return 0xBADBAD;
+  SDL_LockSurface(shown);
+  Uint32 value = 0;
+  SDL_memcpy(&value, static_cast<Uint8*>(shown->pixels) + y * shown->pitch + x * shown->format->BytesPerPixel,
+             shown->format->BytesPerPixel);
+  SDL_UnlockSurface(shown);
+  Uint8 red = 0, green = 0, blue = 0;
+  SDL_GetRGB(value, shown->format, &red, &green, &blue);
+  return static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue;
+}
+
+TEST_F(OpenConsoleTest, UpdateShowsTheCopiedSurfaceInTheWindow) {
+  FrameSurface surface(console.Width(), console.Height(), format);
+  const struct {
+    int x, y;
+    uint32_t colour;
+  } points[] = {{0, 0, 0x123456}, {1023, 0, 0xFF0000}, {0, 767, 0x00FF00}, {1023, 767, 0x0000FF}, {512, 383, 0xFEDCBA}};
+  auto* pixels = static_cast<uint32_t*>(surface.Lock());
+  for (const auto& point : points) pixels[point.y * 1024 + point.x] = point.colour;
+  surface.Unlock();
+  surface.CopyTo(console);
+  console.Update();
+  for (const auto& point : points) {
+    EXPECT_EQ(ShownPixel(point.x, point.y), point.colour) << "pixel " << point.x << "," << point.y;
+  }
+  EXPECT_EQ(ShownPixel(1, 0), 0u) << "a pixel the surface left black";
+}
+
 TEST_F(OpenConsoleTest, KeysArriveInOrderAndACloseRequestIsEscape) {
   EXPECT_FALSE(console.KeyWaiting());
   Press(SDLK_k, SDL_SCANCODE_K);

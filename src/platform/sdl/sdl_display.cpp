@@ -7,6 +7,11 @@
 
 #include <SDL.h>
 
+#ifdef __linux__
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +96,33 @@ static void ReportPresentStats(const DisplayConsole::Impl& console) {
                static_cast<double>(console.lastPresentNs - console.firstPresentNs) / 1e9);
 }
 
+#if defined(__linux__) && defined(__SANITIZE_ADDRESS__)
+#define KIRA_KEEP_LIBRARIES_LOADED 1
+#elif defined(__linux__) && defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIRA_KEEP_LIBRARIES_LOADED 1
+#endif
+#endif
+
+#ifdef KIRA_KEEP_LIBRARIES_LOADED
+static int KeepLoaded(dl_phdr_info* library, size_t, void*) {
+  if (library->dlpi_name != nullptr && library->dlpi_name[0] != '\0') {
+    dlopen(library->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+  return 0;
+}
+#endif
+
+// Sanitized builds only: every library loaded so far stays in memory until exit. A GL
+// driver keeps data for the life of the process, reachable only from its own globals;
+// once SDL unloaded it, LeakSanitizer would report that data as leaked, from a module it
+// can no longer name, which no suppression can single out without hiding leaks of ours.
+static void KeepLibrariesLoaded() {
+#ifdef KIRA_KEEP_LIBRARIES_LOADED
+  dl_iterate_phdr(KeepLoaded, nullptr);
+#endif
+}
+
 // Frees what SDL holds for the console; the console is closed afterwards.
 static void ReleaseDisplay(DisplayConsole::Impl& console) {
   ReportPresentStats(console);
@@ -104,6 +136,7 @@ static void ReleaseDisplay(DisplayConsole::Impl& console) {
   console.keys.clear();
   if (console.videoStarted) {
     SDL_ShowCursor(SDL_ENABLE);
+    KeepLibrariesLoaded();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   console.videoStarted = false;
