@@ -62,11 +62,11 @@ fi
 export SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
-# Starts Xvfb (screen $1, 1280x1024 unless given) on a display number it picks itself,
-# and waits until it serves.
+# Starts Xvfb (screen $1, 1280x1024 unless given; a black desktop, so that only the show
+# lights the screen) on a display number it picks itself, and waits until it serves.
 start_x() {
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -br -nolisten tcp 2>"$work/xvfb.log" &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 100); do
@@ -236,11 +236,14 @@ case "$case_name" in
     wait_window 'darov dozav'
     send_keys "$found_window" Return
     wait_window kira
+    wait_frame_shown root 1400x1+260+0 1400x1+260+540 1400x1+260+1072
+    # The GL renderer of the full screen replaces SDL's first window by one of its own
+    # before the first frame; the window showing frames is the one to look at.
+    wait_window kira
     geometry=$(xwininfo -id "$found_window")
     for field in 'Absolute upper-left X:  0' 'Absolute upper-left Y:  0' 'Width: 1920' 'Height: 1080'; do
       grep -q "^ *$field\$" <<<"$geometry" || fail "the kira window does not cover the screen: $geometry"
     done
-    wait_frame_shown root 1400x1+260+0 1400x1+260+540 1400x1+260+1072
     regions_max "$work/shot.png" 240x1080+0+0 240x1080+1680+0
     [ "${maxima[0]}" = 0 ] || fail "the bar left of the frame is not black"
     [ "${maxima[1]}" = 0 ] || fail "the bar right of the frame is not black"
