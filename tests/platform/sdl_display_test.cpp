@@ -38,6 +38,32 @@ TEST(KeyCodeOf, LettersAreUpperCaseAsciiAndEscapeIs27) {
   }
 }
 
+TEST(KeyCodeOf, WithoutALatinLetterTheKeysPositionDecides) {
+  const struct {
+    SDL_Keycode key;
+    SDL_Scancode scancode;
+    int expected;
+  } cases[] = {
+      {0x43B, SDL_SCANCODE_K, 75},  // Russian: л on the K key
+      {0x43A, SDL_SCANCODE_R, 82},  // Russian: к on the R key, not K
+      {0x435, SDL_SCANCODE_T, 84},  // Russian: е on the T key
+      {0x3BA, SDL_SCANCODE_K, 75},  // Greek: κ
+      {0x3C1, SDL_SCANCODE_R, 82},  // Greek: ρ
+      {0x3C4, SDL_SCANCODE_T, 84},  // Greek: τ
+      {SDLK_UNKNOWN, SDL_SCANCODE_K, 75},  // A layout with nothing on the key
+      {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 27},
+      {0x445, SDL_SCANCODE_LEFTBRACKET, 256 + 47},  // Russian х: no letter position, no code of the show
+      // A Latin layout's letter wins over the position: French AZERTY, German QWERTZ.
+      {SDLK_a, SDL_SCANCODE_Q, 65}, {SDLK_z, SDL_SCANCODE_Y, 90}, {SDLK_k, SDL_SCANCODE_K, 75},
+      // Dvorak: R and T lie on the O and K keys, and K on the V key.
+      {SDLK_r, SDL_SCANCODE_O, 82}, {SDLK_t, SDL_SCANCODE_K, 84}, {SDLK_k, SDL_SCANCODE_V, 75},
+  };
+  for (const auto& key : cases) {
+    EXPECT_EQ(KeyCodeOf(key.key, key.scancode), key.expected) << "SDL key " << std::hex << key.key << std::dec
+                                                              << ", scancode " << key.scancode;
+  }
+}
+
 TEST(PixelFormat, TakesOnly32BitRgbWithoutAlpha) {
   EXPECT_EQ(ErrorOf([] { PixelFormat format(32, kRed, kGreen, kBlue, 0); }), "");
   const struct {

@@ -72,6 +72,9 @@ void DynamicError::Report() const { std::fprintf(stderr, "%s\n", message_.c_str(
 int KeyCodeOf(int32_t sdlKey, int32_t sdlScancode) {
   if (sdlKey >= 'a' && sdlKey <= 'z') return sdlKey - 'a' + 'A';
   if (sdlKey > 0 && sdlKey < 128) return sdlKey;  // Escape is 27 in both
+  // A layout with no Latin letter on a letter key (Cyrillic, Greek): the key's position
+  // decides, so K, R and T work where they are on a US keyboard.
+  if (sdlScancode >= SDL_SCANCODE_A && sdlScancode <= SDL_SCANCODE_Z) return 'A' + (sdlScancode - SDL_SCANCODE_A);
   return kNoCharacterBase + sdlScancode;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
-// The show's code of an SDL key: 27 Escape, upper-case ASCII for letters, ASCII for the
-// other printable keys, 256 + the scancode for keys without a character.
+// The show's code of an SDL key: 27 Escape, upper-case ASCII for letters (by the key's
+// position where the layout gives no Latin character), ASCII for the other printable
+// keys, 256 + the scancode for the other keys.
 int KeyCodeOf(int32_t sdlKey, int32_t sdlScancode);
