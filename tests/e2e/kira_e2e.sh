@@ -2,14 +2,14 @@
 # One end-to-end case of the real kira program: its own X server (Xvfb), real key
 # events (xdotool), screenshots (ImageMagick), in a fresh folder with a short music file.
 # The full-screen case runs under a window manager (openbox), as a desktop would.
-#   kira_e2e.sh CASE KIRA WRITE_TEST_OGG CURSOR_PROBE
-# CASE: dialog-escape | window-escape | missing-music | no-display | fullscreen-escape
+#   kira_e2e.sh CASE KIRA WRITE_TEST_OGG X_PROBE
+# CASE: dialog-escape | dialog-close | window-escape | missing-music | no-display | fullscreen-escape
 set -euo pipefail
 
 case_name=$1
 kira=$2
 write_ogg=$3
-cursor_probe=$4
+x_probe=$4
 
 window_wait_s=40    # A window must appear within this many seconds, on a busy machine too
 # The show must end within this many seconds of Escape; a sanitized build also checks
@@ -171,7 +171,7 @@ expect_cursor_hidden() {
   local seen
   # By way of the corner, so that --sync sees a move even when the pointer is there already.
   xdotool mousemove 0 0 mousemove --sync "$1" "$2" || fail "cannot move the pointer"
-  seen=$("$cursor_probe") || fail "cannot read the cursor"
+  seen=$("$x_probe" cursor) || fail "cannot read the cursor"
   [ "$seen" = hidden ] || fail "the cursor is $seen over the show, expected hidden"
 }
 
@@ -204,6 +204,22 @@ case "$case_name" in
     wait_exit 10 no-kira-window
     [ "$exit_code" = 1 ] || fail "exit code $exit_code after Escape in the dialog, expected 1"
     ;;
+  dialog-close)
+    # The dialog asks the window manager for a title and a border only, and to offer
+    # moving it only (no minimise, maximise or close). Openbox keeps its minimise and
+    # close buttons whatever a window asks, so a close request that arrives all the same
+    # must be Cancel.
+    start_x
+    start_wm
+    start_kira
+    wait_window 'darov dozav'
+    hints=$(xprop -id "$found_window" _MOTIF_WM_HINTS)
+    # Flags: functions and decorations; functions: move; decorations: border and title.
+    grep -q '^_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x4, 0xa, ' <<<"$hints" || fail "the dialog's Motif hints: $hints"
+    "$x_probe" close "$found_window" || fail "cannot send a close request"
+    wait_exit 10 no-kira-window
+    [ "$exit_code" = 1 ] || fail "exit code $exit_code after a close request to the dialog, expected 1"
+    ;;
   window-escape)
     start_x
     start_kira
@@ -230,7 +246,7 @@ case "$case_name" in
     # 1080 rows of a 16:9 screen at 1440 columns, with 240 black columns either side.
     start_x 1920x1080
     start_wm
-    seen=$("$cursor_probe") || fail "cannot read the cursor"
+    seen=$("$x_probe" cursor) || fail "cannot read the cursor"
     [ "$seen" != hidden ] || fail "the cursor probe finds the desktop's cursor hidden"
     start_kira
     wait_window 'darov dozav'

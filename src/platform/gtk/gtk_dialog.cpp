@@ -258,6 +258,12 @@ DialogResult DialogBoxParamA(InstanceHandle, int templateId, WindowHandle, Dialo
     }
   }
   if (!dialog.ended) {
+    // A fixed dialog with a modal frame and no system menu: the window manager is asked
+    // for a title and a border, and to offer moving only (no minimise, maximise or close).
+    gtk_widget_realize(dialog.window);
+    GdkWindow* frame = gtk_widget_get_window(dialog.window);
+    gdk_window_set_decorations(frame, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE));
+    gdk_window_set_functions(frame, GDK_FUNC_MOVE);
     gtk_widget_show_all(dialog.window);
     gtk_window_present(window);
     while (!dialog.ended) gtk_main_iteration();
