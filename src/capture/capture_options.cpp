@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "driver/frame_loop.h"
+#include "driver/show_state.h"
 
-constexpr int kMaxSecondsDigits = 9;       // Whole seconds of --seconds: up to 999999999
 constexpr int kMaxFractionDigits = 6;      // Decimals of --seconds: down to a microsecond
 constexpr int64_t kMicrosPerSecond = 1000000;  // Scale of the fixed-point --seconds
 constexpr int kMaxKeyCode = 0x7FFFFFFF;    // Largest decimal key code --keys takes
@@ -150,30 +150,56 @@ bool FrameSelected(const std::vector<FrameRange>& ranges, int64_t frame) {
   return false;
 }
 
+// What SecondsToFrames made of a --seconds text.
+enum class SecondsParse { Frames, NotANumber, TooManyFrames };
+
 // Turns a positive decimal number of seconds into frames at fps, rounding up, in exact
 // fixed-point arithmetic so that the same text always gives the same count.
-static bool SecondsToFrames(std::string_view text, int fps, int64_t& frames) {
+static SecondsParse SecondsToFrames(std::string_view text, int fps, int64_t& frames) {
   const size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
   const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-  if (whole.size() > kMaxSecondsDigits || fraction.size() > kMaxFractionDigits) return false;
-  if (whole.empty() && fraction.empty()) return false;
+  if (fraction.size() > kMaxFractionDigits) return SecondsParse::NotANumber;
+  if (whole.empty() && fraction.empty()) return SecondsParse::NotANumber;
+  if (whole.find_first_not_of("0123456789") != std::string_view::npos ||
+      fraction.find_first_not_of("0123456789") != std::string_view::npos) {
+    return SecondsParse::NotANumber;
+  }
   int64_t seconds = 0, decimals = 0;
-  if (!whole.empty() && !ParseCount(whole, INT64_MAX, seconds)) return false;
-  if (point != std::string_view::npos && !ParseCount(fraction, INT64_MAX, decimals)) return false;
+  // Digits only from here: a whole part past the limit is more frames than any fps can make fit.
+  if (!whole.empty() && !ParseCount(whole, kMaxCaptureFrames, seconds)) return SecondsParse::TooManyFrames;
+  if (!fraction.empty() && !ParseCount(fraction, INT64_MAX, decimals)) return SecondsParse::NotANumber;
   for (size_t i = fraction.size(); i < kMaxFractionDigits; ++i) decimals *= 10;
-  const int64_t micros = seconds * kMicrosPerSecond + decimals;  // Below 10^15
-  if (micros == 0) return false;
-  frames = (micros * fps + kMicrosPerSecond - 1) / kMicrosPerSecond;
-  return frames <= kMaxCaptureFrames;
+  if (seconds == 0 && decimals == 0) return SecondsParse::NotANumber;
+  // ceil((seconds + decimals / 10^6) * fps), with seconds * fps below 10^12.
+  frames = seconds * fps + (decimals * fps + kMicrosPerSecond - 1) / kMicrosPerSecond;
+  return frames <= kMaxCaptureFrames ? SecondsParse::Frames : SecondsParse::TooManyFrames;
 }
+
+int64_t FramesUntilShowEnd(int fps) {
+  // The end test passes on the first frame whose clock is past the show's length; that
+  // frame is still composed and presented.
+  int64_t frame = static_cast<int64_t>(ShowLengthMs) * fps / 1000;
+  while (SimulatedClockMs(frame, fps) <= static_cast<uint32_t>(ShowLengthMs)) ++frame;
+  return frame + 1;
+}
+
+int64_t CapturedFrames(const CaptureOptions& options) {
+  if (options.loop) return options.frames;
+  const int64_t showFrames = FramesUntilShowEnd(options.fps);
+  return options.frames > 0 ? std::min(options.frames, showFrames) : showFrames;
+}
+
+// x264's presets, fastest first.
+static const char* const kVideoPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                            "medium",    "slow",      "slower",   "veryslow", "placebo"};
 
 CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
   CaptureParse parse;
   CaptureOptions& options = parse.options;
   std::string& error = parse.error;
   std::vector<std::string> seen;
-  std::string framesText, secondsText, fpsText, keysText, pngFramesText;
+  std::string framesText, secondsText, fpsText, keysText, pngFramesText, crfText, presetText;
 
   // The options that take a value, and where the value goes.
   const struct {
@@ -183,7 +209,8 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
       {"--dir", &options.dir},       {"--music", &options.music},       {"--params", &options.params},
       {"--fps", &fpsText},           {"--frames", &framesText},         {"--seconds", &secondsText},
       {"--keys", &keysText},         {"--video", &options.video},       {"--png", &options.png},
-      {"--png-frames", &pngFramesText}, {"--trace", &options.trace},
+      {"--png-frames", &pngFramesText}, {"--trace", &options.trace},    {"--crf", &crfText},
+      {"--preset", &presetText},
   };
   const struct {
     const char* name;
@@ -191,12 +218,22 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
   } flags[] = {
       {"--loop", &options.loop},         {"--overlay", &options.overlay}, {"--no-sound", &options.noSound},
       {"--windowed", &options.windowed}, {"--quiet", &options.quiet},     {"--help", &options.help},
-      {"--version", &options.version},
+      {"--version", &options.version},   {"--overwrite", &options.overwrite},
+      {"--allow-silence", &options.allowSilence},
   };
 
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     if (argv[i] == nullptr) break;
     std::string argument = argv[i];
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || argument.rfind("-", 0) != 0 || argument == "-") {
+      error = "unexpected argument " + Quoted(argument) + ": kira-capture takes only options (see --help)";
+      return parse;
+    }
     std::string inlineValue;
     bool hasInlineValue = false;
     if (const size_t equals = argument.find('='); argument.rfind("--", 0) == 0 && equals != std::string::npos) {
@@ -205,6 +242,7 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
       hasInlineValue = true;
     }
     if (argument == "-h") argument = "--help";
+    if (argument == "-y") argument = "--overwrite";
 
     bool matched = false;
     for (const auto& option : flags) {
@@ -233,7 +271,7 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
       matched = true;
     }
     if (!matched) {
-      error = "unknown argument " + Quoted(argv[i]) + " (see --help)";
+      error = "unknown option " + Quoted(argv[i]) + " (see --help)";
       return parse;
     }
     if (std::find(seen.begin(), seen.end(), argument) != seen.end()) {
@@ -260,9 +298,18 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
     error = "--frames: " + Quoted(framesText) + " is not a whole number from 1 to 1000000000";
     return parse;
   }
-  if (!secondsText.empty() && !SecondsToFrames(secondsText, options.fps, options.frames)) {
-    error = "--seconds: " + Quoted(secondsText) + " is not a positive number of seconds such as 12 or 2.5";
-    return parse;
+  if (!secondsText.empty()) {
+    switch (SecondsToFrames(secondsText, options.fps, options.frames)) {
+      case SecondsParse::Frames:
+        break;
+      case SecondsParse::NotANumber:
+        error = "--seconds: " + Quoted(secondsText) + " is not a positive number of seconds such as 12 or 2.5";
+        return parse;
+      case SecondsParse::TooManyFrames:
+        error = "--seconds: " + Quoted(secondsText) + " at " + std::to_string(options.fps) +
+                " fps is more than 1000000000 frames, the most one capture makes";
+        return parse;
+    }
   }
   if (options.loop && options.frames == 0) {
     error = "--loop needs --frames or --seconds: a looping show never ends by itself";
@@ -275,58 +322,107 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
       return parse;
     }
     if (!ParseFrameList(pngFramesText, options.pngFrames, error)) return parse;
+    // Frames are numbered from 0, so the capture's frames are 0 to count - 1.
+    const int64_t count = CapturedFrames(options);
+    bool any = options.pngFrames.empty();
+    for (const FrameRange& range : options.pngFrames) any = any || range.first < count;
+    if (!any) {
+      error = "--png-frames: the capture makes frames 0 to " + std::to_string(count - 1) + ", so " +
+              Quoted(pngFramesText) + " writes no frame";
+      return parse;
+    }
+  }
+  if (!crfText.empty() || !presetText.empty()) {
+    if (options.video.empty()) {
+      error = std::string(!crfText.empty() ? "--crf" : "--preset") + " needs --video";
+      return parse;
+    }
+  }
+  if (!crfText.empty()) {
+    int64_t quality = 0;
+    if (!ParseCount(crfText, kMaxVideoQuality, quality)) {
+      error = "--crf: " + Quoted(crfText) + " is not a whole number from 0 to 51";
+      return parse;
+    }
+    options.videoQuality = static_cast<int>(quality);
+  }
+  if (!presetText.empty()) {
+    bool known = false;
+    for (const char* preset : kVideoPresets) known = known || presetText == preset;
+    if (!known) {
+      error = "--preset: " + Quoted(presetText) +
+              " is not one of ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, veryslow, placebo";
+      return parse;
+    }
+    options.videoPreset = presetText;
+  }
+  if (options.video.empty() && options.png.empty() && options.trace.empty()) {
+    error = "nothing to write: give --video FILE, --png DIR or --trace FILE (see --help)";
+    return parse;
   }
   return parse;
 }
 
 const char* CaptureUsage() {
-  return R"(Usage: kira-capture [options]
+  return R"(Usage: kira-capture [OPTION]...
 
-Renders the show offline, frame by frame, on a simulated clock: every frame is kept,
-whatever the speed of the machine. Frame n of the show sees the clock at
-floor(n * 1000 / fps) milliseconds, and the music is analysed at that very position.
+Renders the show offline on a simulated clock and writes it as a video, as PNG
+frames and as a CSV trace (at least one of the three). Every frame is kept,
+however fast the machine is, and the same options give the same bytes. Frame n
+shows the show at floor(n * 1000 / fps) milliseconds, with the music heard at
+that moment.
 
 Input:
-  --dir DIR          change to DIR first; the show reads "kirara.txt" and "qx-kirara.ogg" there
-  --music FILE       the music to play instead of "qx-kirara.ogg"
-  --params FILE      the parameters file to read instead of "kirara.txt"
-  --fps N            frames per simulated second, 1 to 1000 (default 60)
-  --frames N         capture N frames, then end the show with Escape
-  --seconds S        capture S simulated seconds (S may have decimals), then end with Escape
-                     Without --frames or --seconds the show runs to its own end: the first
-                     frame past 250 s. That end also comes first when more is asked for,
-                     unless --loop is given.
+  --dir DIR          the show's folder, where its music qx-kirara.ogg and its
+                     settings kirara.txt are (default: the current folder)
+  --music FILE       the music to play instead; it must be Ogg Vorbis. To
+                     convert: ffmpeg -i song.mp3 -c:a libvorbis qx-kirara.ogg
+  --params FILE      the settings file to read instead of kirara.txt
+  --allow-silence    when the music cannot be played, render the silent show
+                     instead of stopping with an error
 
-Options dialog (the show's own dialog is driven to match):
-  --windowed         clear "fullscreen" (it changes nothing in the pictures)
+Length:
+  --fps N            frames per second, 1 to 1000 (default 60)
+  --frames N         capture N frames, then end the show
+  --seconds S        capture S seconds; decimals are allowed, such as 2.5
+                     Without these the show runs to its own end at 250 s, which
+                     also ends a longer capture unless --loop is given.
+
+The show's options dialog:
+  --windowed         clear "fullscreen" (the pictures stay the same)
   --no-sound         clear "sound": the video gets a silent sound track
-  --loop             tick "loop": the show restarts at 250 s (needs --frames or --seconds)
+  --loop             tick "loop": the show starts again after 250 s (needs
+                     --frames or --seconds)
   --overlay          tick "kanji": the text overlay is on from the start
 
 Keys:
-  --keys LIST        comma-separated FRAME:KEY presses; KEY is Escape, K, R, T or a decimal
-                     key code. A press waits in that frame's key drain, so it shows from the
-                     next frame on; presses of one frame keep their order. Example: 120:K,600:R
+  --keys LIST        key presses as FRAME:KEY, comma-separated; KEY is Escape,
+                     K, R, T or a key code number. A key pressed at frame n
+                     takes effect from frame n+1 on. Example: 120:K,600:R
 
-Output (any combination; paths are taken relative to the folder kira-capture starts in):
-  --video FILE       H.264 video at the capture's frame rate with the music as the show
-                     played it (silent with --no-sound); .mp4 for MP4, .mkv for Matroska.
-                     Made by the ffmpeg program, which must be installed.
-  --png DIR          lossless frames DIR/frame-NNNNNN.png (the frame number, six digits),
-                     1024x768, 8-bit RGB, exactly as presented; DIR is created if missing
-  --png-frames LIST  which frames to write: "all" (default) or numbers and ranges A-B,
-                     comma-separated, e.g. 0,100-200
-  --trace FILE       CSV with one row per frame: the clock, the spectrum bins the show
-                     reads, the sequencer's values and what the composer did
-  --quiet            no progress bar (it is shown only when standard error is a terminal)
-  --help             this text
-  --version          print the version and exit
+Output (relative paths start from the folder kira-capture was started in):
+  --video FILE       H.264 video with the music, FILE ending in .mp4 or .mkv;
+                     made by the ffmpeg program, which must be installed
+  --crf N            video quality from 0 (lossless) to 51 (worst); default 20
+  --preset NAME      video encoding speed against file size: ultrafast,
+                     superfast, veryfast (default), faster, fast, medium, slow,
+                     slower, veryslow or placebo
+  --png DIR          frames as DIR/frame-NNNNNN.png (1024x768, lossless);
+                     DIR is created if it is missing
+  --png-frames LIST  only these frames: all (default), or frame numbers and
+                     ranges such as 0,100-200
+  --trace FILE       CSV with one row per frame: the clock, the spectrum values
+                     the show reads and what it drew
+  -y, --overwrite    replace outputs that exist already
+  --quiet            no progress bar and no summary line
+  -h, --help         show this help and exit
+  --version          show the version and exit
 
-Files are written under a temporary name in the same folder and renamed when complete,
-so an interrupted capture never leaves a partial file under the final name.
+An output appears only when it is complete: a stopped or failed capture leaves
+no part of it behind. A FIFO, a device such as /dev/null, or /dev/fd/N is
+written to directly.
 
-Exit status: 0 when the show ended; 2 for bad arguments, a missing ffmpeg with --video,
-an output that cannot be written (all reported before anything is rendered), or a
-failure while writing (for example a full disk).
+Exit status: 0 done; 1 failed while working (music that cannot be played, an
+output that cannot be written, ffmpeg failed); 2 bad arguments, nothing done.
 )";
 }

@@ -10,6 +10,9 @@
 
 constexpr int kMaxCaptureFps = 1000;            // Highest --fps: one frame per simulated millisecond
 constexpr int64_t kMaxCaptureFrames = 1000000000;  // Highest --frames; far beyond any sensible capture
+constexpr int kDefaultVideoQuality = 20;        // x264 constant rate factor: visually lossless for lines
+constexpr int kMaxVideoQuality = 51;            // x264's worst quality for 8-bit video
+constexpr const char* kDefaultVideoPreset = "veryfast";  // x264's speed against size: encoding bounds the capture
 
 // An inclusive range of frame numbers.
 struct FrameRange {
@@ -32,7 +35,11 @@ struct CaptureOptions {
   std::string png;        // --png: folder of the PNG frames; empty: none
   std::vector<FrameRange> pngFrames;  // --png-frames; empty: every frame
   std::string trace;      // --trace: the CSV trace; empty: none
-  bool quiet = false;     // --quiet: no progress bar
+  int videoQuality = kDefaultVideoQuality;        // --crf
+  std::string videoPreset = kDefaultVideoPreset;  // --preset
+  bool overwrite = false;     // -y, --overwrite: existing outputs may be replaced
+  bool allowSilence = false;  // --allow-silence: music that cannot be played gives the silent show
+  bool quiet = false;     // --quiet: no progress bar and no summary
   bool help = false;      // --help: print the usage and do nothing else
   bool version = false;   // --version: print the program's version and do nothing else
 };
@@ -43,8 +50,12 @@ struct CaptureParse {
   std::string error;  // Empty when the command line is sound
 };
 
-// Parses the command line (argv[0] is the program); never throws and never reads a file.
+// Parses the command line (argv[0] is the program); never reads a file.
 CaptureParse ParseCaptureOptions(int argc, const char* const* argv);
+// Frames a show without --frames or --seconds makes at fps: up to the first frame past 250 s.
+int64_t FramesUntilShowEnd(int fps);
+// Frames the capture will make: --frames or --seconds, cut at the show's end unless it loops.
+int64_t CapturedFrames(const CaptureOptions& options);
 // Parses a --keys list "FRAME:KEY,..."; false with error set when it is malformed.
 bool ParseKeyList(const std::string& text, std::vector<CaptureKey>& keys, std::string& error);
 // Parses a --png-frames list "all" or "N,A-B,..."; false with error set when it is malformed.

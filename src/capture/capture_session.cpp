@@ -1,88 +1,271 @@
 #include "capture/capture_session.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "driver/show_state.h"
+#include "platform/audio_library.h"
+#include "platform/common/music_file.h"
 #include "platform/capture/capture_platform.h"
 #include "capture/output_file.h"
 #include "capture/png_writer.h"
 #include "platform/display_kit.h"
 
-int64_t FramesUntilShowEnd(int fps) {
-  // The end test passes on the first frame whose clock is past the show's length; that
-  // frame is still composed and presented.
-  int64_t frame = static_cast<int64_t>(ShowLengthMs) * fps / 1000;
-  while (SimulatedClockMs(frame, fps) <= static_cast<uint32_t>(ShowLengthMs)) ++frame;
-  return frame + 1;
-}
-
-// True when path names a regular file that can be read.
-static bool ReadableFile(const std::string& path) {
+// True when path names a regular file that can be read; why not in reason otherwise.
+static bool ReadableFile(const std::string& path, std::string& reason) {
   struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), R_OK) == 0;
-}
-
-// Creates the PNG folder when it is missing and proves that frames can be written there.
-static bool PreparePngFolder(const std::string& folder, std::string& error) {
-  struct stat status;
-  if (stat(folder.c_str(), &status) != 0) {
-    if (mkdir(folder.c_str(), 0755) != 0) {
-      error = "cannot create the PNG folder " + folder + ": " + std::strerror(errno);
-      return false;
-    }
-  } else if (!S_ISDIR(status.st_mode)) {
-    error = "--png: " + folder + " is not a folder";
+  if (stat(path.c_str(), &status) != 0) {
+    reason = std::strerror(errno);
     return false;
   }
-  PendingFile probe;
-  if (!PrepareFile(FramePngPath(folder, 0), probe, error)) return false;
-  DiscardFile(probe);
+  if (!S_ISREG(status.st_mode)) {
+    reason = "it is not a file";
+    return false;
+  }
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  close(descriptor);
   return true;
 }
 
-bool PrepareCapture(CaptureSession& session, std::string& error) {
-  CaptureOptions& options = session.options;
-  for (std::string* path : {&options.dir, &options.music, &options.params, &options.video, &options.png, &options.trace}) {
-    *path = AbsolutePath(*path);
-  }
-  if (!options.music.empty() && !ReadableFile(options.music)) {
-    error = "--music: cannot read " + options.music;
+// True when the show can play the music at path; a one-line error that says how to mend it otherwise.
+static bool MusicPlayable(const std::string& path, std::string& error) {
+  constexpr const char* kMend =
+      " (the show plays Ogg Vorbis: ffmpeg -i song.mp3 -c:a libvorbis qx-kirara.ogg converts a song;"
+      " --allow-silence renders the show without music)";
+  std::string reason;
+  if (!ReadableFile(path, reason)) {
+    error = "cannot play the music " + path + ": " + reason + kMend;
     return false;
   }
-  if (!options.params.empty() && !ReadableFile(options.params)) {
-    error = "--params: cannot read " + options.params;
+  int code = kAudioOk;
+  if (MusicFile::Open(path.c_str(), code) == nullptr) {
+    error = "cannot play the music " + path + ": it is not Ogg Vorbis" + kMend;
     return false;
+  }
+  return true;
+}
+
+// True when the name is one the PNG frames take: frame-NNNNNN.png, six digits or more.
+static bool IsFrameName(const std::string& name) {
+  constexpr size_t kPrefix = 6, kSuffix = 4;  // "frame-" and ".png"
+  if (name.size() < kPrefix + 6 + kSuffix || name.rfind("frame-", 0) != 0) return false;
+  if (name.compare(name.size() - kSuffix, kSuffix, ".png") != 0) return false;
+  const std::string digits = name.substr(kPrefix, name.size() - kPrefix - kSuffix);
+  return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// True when folder holds a PNG frame already.
+static bool HoldsFrames(const std::string& folder) {
+  DIR* entries = opendir(folder.c_str());
+  if (entries == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(entries)) found = found || IsFrameName(entry->d_name);
+  closedir(entries);
+  return found;
+}
+
+// Proves that a file can be made in folder, by making and removing the first frame's temporary file.
+static bool FolderWritable(const std::string& folder, std::string& error) {
+  const std::string probe = TemporaryPathFor(FramePngPath(folder, 0));
+  const int descriptor = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (descriptor < 0 && errno != EEXIST) {
+    error = "--png: cannot write frames in " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  if (descriptor >= 0) {
+    close(descriptor);
+    unlink(probe.c_str());
+  }
+  return true;
+}
+
+// An output or an input of the run, for the clash check.
+struct NamedPath {
+  std::string label;  // How the user named it: "--trace t.csv", "the music qx-kirara.ogg"
+  OutputTarget file;
+};
+
+// Checks the --png folder: a folder, or a name to create in a folder that exists.
+static int CheckPngFolder(const CaptureOptions& options, std::string& error) {
+  struct stat status;
+  if (lstat(options.png.c_str(), &status) == 0 || stat(options.png.c_str(), &status) == 0) {
+    if (stat(options.png.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+      error = "--png: " + options.png + " is not a folder";
+      return kCaptureUsage;
+    }
+    if (!options.overwrite && HoldsFrames(options.png)) {
+      error = "--png: " + options.png + " holds frames already (-y or --overwrite replaces them)";
+      return kCaptureUsage;
+    }
+    return kCaptureDone;
+  }
+  std::string parent = FolderOf(options.png.back() == '/' ? options.png.substr(0, options.png.size() - 1) : options.png);
+  if (stat(parent.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    error = "--png: cannot create the PNG folder " + options.png + ": its folder " + parent + " does not exist";
+    return kCaptureFailed;
+  }
+  return kCaptureDone;
+}
+
+// The first pair of paths that name one file, an output that is a frame of the PNG folder, or
+// an output that exists without -y; a usage error.
+static int CheckClashes(const CaptureSession& session, const std::vector<NamedPath>& outputs,
+                        const std::vector<NamedPath>& inputs, std::string& error) {
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (size_t j = i + 1; j < outputs.size(); ++j) {
+      if (SameOutput(outputs[i].file, outputs[j].file)) {
+        error = outputs[i].label + " and " + outputs[j].label + " are the same file";
+        return kCaptureUsage;
+      }
+    }
+    for (const NamedPath& input : inputs) {
+      if (SameOutput(outputs[i].file, input.file)) {
+        error = outputs[i].label + " would replace " + input.label;
+        return kCaptureUsage;
+      }
+    }
+  }
+  const CaptureOptions& options = session.options;
+  struct stat png;
+  if (!options.png.empty() && stat(options.png.c_str(), &png) == 0) {
+    for (const NamedPath& output : outputs) {
+      if (output.file.folderDevice == png.st_dev && output.file.folderInode == png.st_ino &&
+          IsFrameName(output.file.name)) {
+        error = output.label + " is a frame of --png " + options.png;
+        return kCaptureUsage;
+      }
+    }
+  }
+  for (const NamedPath& output : outputs) {
+    if (output.file.kind == OutputKind::Regular && !options.overwrite) {
+      error = output.label + " exists already (-y or --overwrite replaces it)";
+      return kCaptureUsage;
+    }
+  }
+  return kCaptureDone;
+}
+
+int PrepareCapture(CaptureSession& session, std::string& error) {
+  const CaptureOptions& options = session.options;
+  std::string reason;
+  std::string folder;
+  if (!options.dir.empty()) {
+    struct stat status;
+    if (stat(options.dir.c_str(), &status) != 0) {
+      error = "--dir: cannot use " + options.dir + ": " + std::strerror(errno);
+      return kCaptureFailed;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+      error = "--dir: " + options.dir + " is not a folder";
+      return kCaptureUsage;
+    }
+    folder = options.dir.back() == '/' ? options.dir : options.dir + "/";
+  }
+  session.musicPath = options.music.empty() ? folder + kMusicFile : options.music;
+  session.paramsPath = options.params.empty() ? folder + kParametersFile : options.params;
+  if (!options.params.empty() && !ReadableFile(options.params, reason)) {
+    error = "--params: cannot read " + options.params + ": " + reason;
+    return kCaptureFailed;
   }
   if (!options.video.empty()) {
     if (VideoContainerFor(options.video).empty()) {
       error = "--video: " + options.video + " must end in .mp4 or .mkv";
-      return false;
+      return kCaptureUsage;
     }
+  }
+
+  // Every output and input, examined before anything is created.
+  std::vector<NamedPath> outputs, inputs;
+  for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--trace", options.trace},
+                                     std::pair<const char*, const std::string&>{"--video", options.video},
+                                     std::pair<const char*, const std::string&>{"--png", options.png}}) {
+    if (path.empty()) continue;
+    NamedPath output{std::string(option) + " " + path, ExamineOutput(path)};
+    // The folder is checked on its own below.
+    if (std::string(option) != "--png") {
+      if (output.file.kind == OutputKind::Refused) {
+        error = option + std::string(": cannot write ") + path + ": " + output.file.problem;
+        return kCaptureUsage;
+      }
+      if (output.file.kind == OutputKind::Unreachable) {
+        error = option + std::string(": cannot write ") + path + ": " + output.file.problem;
+        return kCaptureFailed;
+      }
+    }
+    outputs.push_back(output);
+  }
+  inputs.push_back({(options.music.empty() ? "the music " : "--music ") + session.musicPath,
+                    ExamineOutput(session.musicPath)});
+  inputs.push_back({(options.params.empty() ? "the parameters file " : "--params ") + session.paramsPath,
+                    ExamineOutput(session.paramsPath)});
+  if (!options.png.empty()) {
+    if (const int status = CheckPngFolder(options, error); status != kCaptureDone) return status;
+  }
+  if (const int status = CheckClashes(session, outputs, inputs, error); status != kCaptureDone) return status;
+
+  // The environment: music, ffmpeg, and outputs that exist but cannot be replaced.
+  if (!options.allowSilence && !MusicPlayable(session.musicPath, error)) return kCaptureFailed;
+  if (!options.video.empty()) {
     session.videoProgram = FindProgram(kVideoEncoderProgram);
     if (session.videoProgram.empty()) {
       error = "--video needs the ffmpeg program, which is not installed (not found in PATH)";
-      return false;
+      return kCaptureFailed;
     }
   }
-  if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) {
-    error = "--dir: cannot change to " + options.dir + ": " + std::strerror(errno);
-    return false;
+  for (const NamedPath& output : outputs) {
+    const std::string problem = ReplaceProblem(output.file);
+    if (!problem.empty()) {
+      error = output.label + ": " + problem;
+      return kCaptureFailed;
+    }
   }
-  if (!options.png.empty() && !PreparePngFolder(options.png, error)) return false;
+
   if (!options.trace.empty() && !OpenTrace(session.trace, options.trace, error)) {
-    AbandonTrace(session.trace);
-    return false;
+    error = "--trace: " + error;
+    AbandonCapture(session);
+    return kCaptureFailed;
   }
-  if (!options.video.empty() && !PrepareFile(options.video, session.video.file, error)) {
-    AbandonTrace(session.trace);
-    return false;
+  if (!options.video.empty()) {
+    if (!PrepareFile(options.video, session.video.file, error)) {
+      error = "--video: " + error;
+      AbandonCapture(session);
+      return kCaptureFailed;
+    }
+    // ffmpeg opens the temporary file by its name; only a stream is handed over open.
+    if (!session.video.file.stream) {
+      close(session.video.file.descriptor);
+      session.video.file.descriptor = -1;
+    }
   }
-  return true;
+  if (!options.png.empty()) {
+    struct stat status;
+    if (stat(options.png.c_str(), &status) != 0) {
+      if (mkdir(options.png.c_str(), 0755) != 0) {
+        error = "--png: cannot create the PNG folder " + options.png + ": " + std::strerror(errno);
+        AbandonCapture(session);
+        return kCaptureFailed;
+      }
+      session.pngFolderMade = true;
+      RegisterMadeFolder(options.png);
+    }
+    if (!FolderWritable(options.png, error)) {
+      AbandonCapture(session);
+      return kCaptureFailed;
+    }
+  }
+  return kCaptureDone;
 }
 
 void ConfigureCapturePlatform(CaptureSession& session, bool progressShown) {
@@ -91,9 +274,10 @@ void ConfigureCapturePlatform(CaptureSession& session, bool progressShown) {
   CaptureConfig.fps = options.fps;
   CaptureConfig.lastFrame = options.frames > 0 ? options.frames - 1 : -1;
   CaptureConfig.keys = options.keys;
-  CaptureConfig.musicPath = options.music;
-  // The show reads its parameters from here instead of its own file; the options outlive the show.
-  if (!options.params.empty()) ParametersPath = options.params.c_str();
+  // The show's own names, found in --dir without changing folder, so that relative
+  // outputs stay where the user started; the session outlives the show.
+  CaptureConfig.musicPath = session.musicPath;
+  ParametersPath = session.paramsPath.c_str();
   CaptureConfig.fullscreen = !options.windowed;
   CaptureConfig.sound = !options.noSound;
   CaptureConfig.loop = options.loop;
@@ -105,13 +289,12 @@ void ConfigureCapturePlatform(CaptureSession& session, bool progressShown) {
     PresentCapturedFrame(session, session.locked, pixels, width, height);
   };
   ResetCapturePlatform();
-  const int64_t total = options.frames > 0 ? options.frames : FramesUntilShowEnd(options.fps);
-  StartProgress(session.progress, progressShown, total, options.fps);
+  StartProgress(session.progress, progressShown, CapturedFrames(options), options.fps);
 }
 
 // Records the failure and stops the show through its kit error handler.
 [[noreturn]] static void FailDuringShow(CaptureSession& session, const std::string& error) {
-  EndProgress(session.progress, session.framesDone);
+  EndProgress(session.progress);
   session.failure = error;
   throw DynamicError("kira-capture: " + error);
 }
@@ -121,9 +304,12 @@ void PresentCapturedFrame(CaptureSession& session, const FrameValues& values, co
   const CaptureOptions& options = session.options;
   std::string error;
   if (session.trace.stream != nullptr && !WriteTraceRow(session.trace, values, error)) FailDuringShow(session, error);
-  if (!options.png.empty() && FrameSelected(options.pngFrames, values.frame) &&
-      !WriteFramePng(FramePngPath(options.png, values.frame), pixels, width, height, error)) {
-    FailDuringShow(session, error);
+  if (!options.png.empty() && FrameSelected(options.pngFrames, values.frame)) {
+    const std::string path = FramePngPath(options.png, values.frame);
+    if (!WriteFramePng(path, pixels, width, height, error)) FailDuringShow(session, error);
+    struct stat written;
+    if (stat(path.c_str(), &written) == 0) session.pngBytes += written.st_size;
+    ++session.pngWritten;
   }
   if (!options.video.empty()) {
     if (!session.videoStarted) {
@@ -132,7 +318,10 @@ void PresentCapturedFrame(CaptureSession& session, const FrameValues& values, co
       const CaptureMusicState music = CaptureMusic();
       VideoSettings settings;
       settings.outputPath = session.video.file.tempPath;
+      settings.outputDescriptor = session.video.file.descriptor;
       settings.container = VideoContainerFor(options.video);
+      settings.quality = options.videoQuality;
+      settings.preset = options.videoPreset;
       settings.width = width;
       settings.height = height;
       settings.fps = options.fps;
@@ -149,6 +338,48 @@ void PresentCapturedFrame(CaptureSession& session, const FrameValues& values, co
 void AbandonCapture(CaptureSession& session) {
   AbandonTrace(session.trace);
   AbandonVideoEncoder(session.video);
+  // Only a folder this run made, and only when empty: frames that were complete stay.
+  if (session.pngFolderMade) rmdir(session.options.png.c_str());
+}
+
+// A size in bytes as people read it: 512 B, 3.4 kB, 12.0 MB, 1.2 GB.
+static std::string ReadableSize(int64_t bytes) {
+  char text[32];
+  if (bytes < 1000) {
+    std::snprintf(text, sizeof text, "%lld B", static_cast<long long>(bytes));
+  } else if (bytes < 1000 * 1000) {
+    std::snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / 1e3);
+  } else if (bytes < 1000LL * 1000 * 1000) {
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+  }
+  return text;
+}
+
+// "name (size)" of a finished output; a stream has no size of its own.
+static std::string OutputSummary(const std::string& path, const PendingFile& file) {
+  struct stat status;
+  if (file.stream || stat(path.c_str(), &status) != 0) return path;
+  return path + " (" + ReadableSize(status.st_size) + ")";
+}
+
+std::string CaptureSummary(const CaptureSession& session, double realSeconds) {
+  const CaptureOptions& options = session.options;
+  char head[128];
+  std::snprintf(head, sizeof head, "%lld frames, %.1f s of the show in %.1f s: ",
+                static_cast<long long>(session.framesDone),
+                static_cast<double>(session.framesDone) / options.fps, realSeconds);
+  std::vector<std::string> parts;
+  if (!options.video.empty()) parts.push_back(OutputSummary(options.video, session.video.file));
+  if (!options.trace.empty()) parts.push_back(OutputSummary(options.trace, session.trace.file));
+  if (!options.png.empty()) {
+    parts.push_back(options.png + " (" + std::to_string(session.pngWritten) + " PNG, " +
+                    ReadableSize(session.pngBytes) + ")");
+  }
+  std::string summary = head;
+  for (size_t i = 0; i < parts.size(); ++i) summary += (i > 0 ? ", " : "") + parts[i];
+  return summary;
 }
 
 int FinishCapture(CaptureSession& session, int showStatus) {
@@ -156,7 +387,8 @@ int FinishCapture(CaptureSession& session, int showStatus) {
     AbandonCapture(session);
     return kCaptureFailed;
   }
-  EndProgress(session.progress, session.framesDone);
+  const bool shown = session.progress.shown;
+  const double realSeconds = EndProgress(session.progress);
   std::string error;
   bool finished = FinishTrace(session.trace, error);
   if (finished && !session.options.video.empty()) {
@@ -172,5 +404,6 @@ int FinishCapture(CaptureSession& session, int showStatus) {
     AbandonCapture(session);
     return kCaptureFailed;
   }
+  if (shown) std::fprintf(stderr, "kira-capture: %s\n", CaptureSummary(session, realSeconds).c_str());
   return showStatus;
 }

@@ -1,23 +1,61 @@
 #pragma once
-// Files that appear under their final name only when complete: each is written under
-// a temporary name in the same folder and renamed at the end.
+// Where outputs go. A regular file (or a new path) appears under its final name only
+// when complete: it is written under a temporary name in the same folder and renamed at
+// the end; a symbolic link is followed and its target replaced so. A FIFO, a character
+// device or /dev/fd/N is a stream: written directly, in order, and never renamed over.
+
+#include <sys/types.h>
 
 #include <string>
 
-struct PendingFile {
-  std::string finalPath;  // Where the file belongs
-  std::string tempPath;   // Where it is written meanwhile; empty once committed or discarded
+enum class OutputKind {
+  New,      // Nothing there yet: created under a temporary name, renamed at the end
+  Regular,  // An existing regular file: replaced the same way
+  Stream,   // A FIFO, a character device or an open descriptor: written directly
+  Refused,  // Anything else (a folder, a block device, a socket, a kernel file): never written
+  Unreachable,  // Its folder is missing or cannot be searched: nothing to decide yet
 };
 
+// What a path names, once symbolic links are followed; paths stay relative when given so.
+struct OutputTarget {
+  OutputKind kind = OutputKind::Refused;
+  std::string path;      // The path as given
+  std::string target;    // What is written or replaced: path, or the end of its links
+  std::string problem;   // Why it is Refused or Unreachable; empty otherwise
+  int descriptor = -1;   // For /dev/fd/N, /dev/stdout and the like: N; -1 otherwise
+  bool exists = false;   // target exists now
+  dev_t device = 0;      // Identity of target when it exists
+  ino_t inode = 0;
+  dev_t folderDevice = 0;  // Identity of target's folder, with its name: the same file even before it exists
+  ino_t folderInode = 0;
+  std::string name;      // Last component of target
+};
+
+struct PendingFile {
+  std::string finalPath;  // Where the file belongs (a link's target for a symbolic link)
+  std::string tempPath;   // Where it is written meanwhile; empty once committed or discarded, and for a stream
+  int descriptor = -1;    // Open for writing (the temporary file, or the stream) until a writer takes it
+  bool stream = false;    // Written directly: nothing to rename or remove
+};
+
+// Follows path's links and says what it names and whether it may be written.
+OutputTarget ExamineOutput(const std::string& path);
+// True when two examined paths name the same file (or will, once created).
+bool SameOutput(const OutputTarget& a, const OutputTarget& b);
+// Empty when an existing target can be replaced by a rename; else why not (immutable, sticky folder).
+std::string ReplaceProblem(const OutputTarget& output);
 // The temporary name of a final path: a hidden name in the same folder, keeping the extension.
 std::string TemporaryPathFor(const std::string& finalPath);
-// Creates the temporary file of finalPath (empty) to prove that it can be written; false with error set when not.
-bool PrepareFile(const std::string& finalPath, PendingFile& file, std::string& error);
-// Renames the temporary file to its final name; false with error set when that fails.
+// Opens an output: a stream directly, anything else as its new temporary file; false with error set when not.
+bool PrepareFile(const std::string& path, PendingFile& file, std::string& error);
+// Closes the descriptor, if still open, and renames the temporary file to its final name; false with error set when that fails.
 bool CommitFile(PendingFile& file, std::string& error);
-// Removes the temporary file, if any.
+// Closes the descriptor, if still open, and removes the temporary file, if any.
 void DiscardFile(PendingFile& file);
-// Removes every temporary file not yet committed or discarded; safe inside a signal handler.
+// Removes every temporary file not yet committed or discarded, and the made folder if empty;
+// safe inside a signal handler.
 void RemovePendingFiles();
-// path made absolute against the current folder (unchanged when already absolute or empty).
-std::string AbsolutePath(const std::string& path);
+// Remembers a folder made for the outputs, for RemovePendingFiles.
+void RegisterMadeFolder(const std::string& path);
+// The folder part of a path ("." for a bare name).
+std::string FolderOf(const std::string& path);

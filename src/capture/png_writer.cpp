@@ -62,12 +62,13 @@ static bool EncodePng(FILE* file, const Pixel* pixels, int width, int height) {
 bool WriteFramePng(const std::string& path, const Pixel* pixels, int width, int height, std::string& error) {
   PendingFile pending;
   if (!PrepareFile(path, pending, error)) return false;
-  FILE* file = std::fopen(pending.tempPath.c_str(), "wb");
+  FILE* file = fdopen(pending.descriptor, "wb");
   if (file == nullptr) {
     error = "cannot write " + path + ": " + std::strerror(errno);
     DiscardFile(pending);
     return false;
   }
+  pending.descriptor = -1;  // The stream owns it now
   errno = 0;
   const bool encoded = EncodePng(file, pixels, width, height);
   const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;

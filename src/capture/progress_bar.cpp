@@ -1,60 +1,96 @@
 #include "capture/progress_bar.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
-constexpr int kBarWidth = 24;                          // Characters of the bar itself
+constexpr int kMinBarWidth = 10;       // Narrower than this, the bar is left out and the numbers stay
+constexpr int kDefaultColumns = 80;    // Width when the terminal does not tell
 constexpr std::chrono::milliseconds kRedrawPeriod{100};  // Shortest time between two redraws
+constexpr char kClearLine[] = "\r\x1b[K";  // Back to the start of the line, which is cleared
 
-std::string FormatProgress(int64_t done, int64_t total, int fps, double realSeconds) {
-  const int64_t shownTotal = std::max<int64_t>(total, done);
-  const double fraction = shownTotal > 0 ? static_cast<double>(done) / static_cast<double>(shownTotal) : 0.0;
-  const int filled = static_cast<int>(fraction * kBarWidth);
-  std::string bar(static_cast<size_t>(filled), '#');
-  bar.append(static_cast<size_t>(kBarWidth - filled), '-');
+// Set while a drawn bar is on the current line, for ClearProgressLine.
+static volatile sig_atomic_t BarOnScreen = 0;
 
-  const double speed = realSeconds > 0.0 ? static_cast<double>(done) / realSeconds : 0.0;
-  char left[32] = "--:--";
-  if (speed > 0.0) {
-    const int64_t seconds = static_cast<int64_t>(static_cast<double>(shownTotal - done) / speed + 0.5);
-    std::snprintf(left, sizeof left, "%lld:%02lld", static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
-  }
-  char text[160];
-  std::snprintf(text, sizeof text, "[%s] %lld/%lld frames  %.1f s  %.0f fps  %s left", bar.c_str(),
-                static_cast<long long>(done), static_cast<long long>(shownTotal),
-                static_cast<double>(done) / fps, speed, left);
+// Minutes and seconds, m:ss.
+static std::string Clock(double seconds) {
+  const auto whole = static_cast<long long>(seconds + 0.5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
   return text;
 }
 
-static void Draw(ProgressBar& bar, int64_t done) {
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - bar.start).count();
-  // \r returns to the start of the line and \x1b[K clears what a longer text left.
-  std::fprintf(stderr, "\r%s\x1b[K", FormatProgress(done, bar.total, bar.fps, seconds).c_str());
+std::string FormatProgress(int64_t done, int64_t total, int fps, double realSeconds, int width) {
+  const int64_t shownTotal = std::max<int64_t>(total, done);
+  const double simulated = static_cast<double>(done) / fps;
+  const double speed = realSeconds > 0.0 ? simulated / realSeconds : 0.0;
+  const std::string left =
+      speed > 0.0 ? Clock(static_cast<double>(shownTotal - done) / fps / speed) : std::string("-:--");
+  char numbers[128];
+  std::snprintf(numbers, sizeof numbers, "%.1f/%.1f s  %.1fx  %s left", simulated,
+                static_cast<double>(shownTotal) / fps, speed, left.c_str());
+  std::string text = numbers;
+  const int room = width - 1 - static_cast<int>(text.size()) - 3;  // "[", "] "
+  if (room >= kMinBarWidth) {
+    const double fraction = shownTotal > 0 ? static_cast<double>(done) / static_cast<double>(shownTotal) : 0.0;
+    const int filled = static_cast<int>(fraction * room);
+    text = "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(room - filled), '-') +
+           "] " + text;
+  }
+  if (static_cast<int>(text.size()) > width - 1) text.resize(static_cast<size_t>(std::max(width - 1, 0)));
+  return text;
+}
+
+// The terminal's columns, as standard error sees them now.
+static int TerminalWidth() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultColumns;
+}
+
+static double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+static void Draw(ProgressBar& bar) {
+  const std::string text = FormatProgress(bar.done, bar.total, bar.fps, SecondsSince(bar.start), TerminalWidth());
+  std::fprintf(stderr, "%s%s", kClearLine, text.c_str());
   std::fflush(stderr);
+  BarOnScreen = 1;
 }
 
 void StartProgress(ProgressBar& bar, bool shown, int64_t total, int fps) {
   bar.shown = shown;
   bar.total = total;
+  bar.done = 0;
   bar.fps = fps;
   bar.start = std::chrono::steady_clock::now();
   bar.lastDrawn = bar.start - kRedrawPeriod;
 }
 
 void AdvanceProgress(ProgressBar& bar, int64_t done) {
-  if (!bar.shown) return;
   const auto now = std::chrono::steady_clock::now();
   // The speed counts from the first frame: start-up prepares the pictures before it.
   if (done <= 1) bar.start = now;
-  if (now - bar.lastDrawn < kRedrawPeriod) return;
+  bar.done = done;
+  if (!bar.shown || now - bar.lastDrawn < kRedrawPeriod) return;
   bar.lastDrawn = now;
-  Draw(bar, done);
+  Draw(bar);
 }
 
-void EndProgress(ProgressBar& bar, int64_t done) {
-  if (!bar.shown) return;
-  Draw(bar, done);
-  std::fputc('\n', stderr);
+double EndProgress(ProgressBar& bar) {
+  if (bar.shown) ClearProgressLine();
   bar.shown = false;
+  return SecondsSince(bar.start);
+}
+
+void ClearProgressLine() {
+  if (!BarOnScreen) return;
+  BarOnScreen = 0;
+  // write, not stdio: this runs inside signal handlers too.
+  const ssize_t ignored = write(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
+  (void)ignored;
 }

@@ -34,12 +34,13 @@ static bool WriteFailed(TraceWriter& trace, std::string& error) {
 
 bool OpenTrace(TraceWriter& trace, const std::string& path, std::string& error) {
   if (!PrepareFile(path, trace.file, error)) return false;
-  trace.stream = std::fopen(trace.file.tempPath.c_str(), "w");
+  trace.stream = fdopen(trace.file.descriptor, "w");
   if (trace.stream == nullptr) {
     error = "cannot write " + path + ": " + std::strerror(errno);
     DiscardFile(trace.file);
     return false;
   }
+  trace.file.descriptor = -1;  // The stream owns it now
   std::setvbuf(trace.stream, nullptr, _IOFBF, kTraceBuffer);
   if (std::fprintf(trace.stream, "%s\n", TraceHeader().c_str()) < 0) return WriteFailed(trace, error);
   return true;

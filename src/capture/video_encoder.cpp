@@ -13,9 +13,7 @@
 
 extern char** environ;
 
-constexpr const char* kVideoPreset = "veryfast";   // x264's speed against size: encoding bounds the capture
 constexpr int kPipeBytes = 1 << 20;                // Pipe buffer to ffmpeg: fewer switches per 3 MB frame
-constexpr const char* kVideoQuality = "20";        // x264 constant rate factor: visually lossless for lines
 constexpr const char* kAudioBitrate = "192k";      // AAC bit rate of the sound track
 constexpr const char* kSilentTrack = "anullsrc=channel_layout=stereo:sample_rate=44100";  // --no-sound
 
@@ -57,6 +55,9 @@ std::string VideoContainerFor(const std::string& path) {
   return "";
 }
 
+// A path as ffmpeg's file protocol: without it, "a:b.mp4" names a protocol and "-x.mp4" an option.
+static std::string FileUrl(const std::string& path) { return "file:" + path; }
+
 std::vector<std::string> VideoEncoderArguments(const VideoSettings& s) {
   std::vector<std::string> args = {
       kVideoEncoderProgram, "-hide_banner", "-loglevel", "error", "-y",
@@ -67,12 +68,14 @@ std::vector<std::string> VideoEncoderArguments(const VideoSettings& s) {
     args.insert(args.end(), {"-f", "lavfi", "-i", kSilentTrack});
   } else {
     // The show's stream loops, so the sound track does too; it ends with the frames.
-    args.insert(args.end(), {"-stream_loop", "-1", "-i", s.musicPath});
+    args.insert(args.end(), {"-stream_loop", "-1", "-i", FileUrl(s.musicPath)});
   }
-  args.insert(args.end(), {"-map", "0:v:0", "-map", "1:a:0", "-c:v", "libx264", "-preset", kVideoPreset, "-crf",
-                           kVideoQuality, "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", kAudioBitrate, "-shortest"});
-  if (s.container == "mp4") args.insert(args.end(), {"-movflags", "+faststart"});
-  args.insert(args.end(), {"-f", s.container, s.outputPath});
+  args.insert(args.end(), {"-map", "0:v:0", "-map", "1:a:0", "-c:v", "libx264", "-preset", s.preset, "-crf",
+                           std::to_string(s.quality), "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", kAudioBitrate, "-shortest"});
+  const bool stream = s.outputPath.empty();
+  // An MP4 on a stream cannot be gone back over: fragments carry what the index would.
+  if (s.container == "mp4") args.insert(args.end(), {"-movflags", stream ? "+frag_keyframe+empty_moov" : "+faststart"});
+  args.insert(args.end(), {"-f", s.container, stream ? "pipe:1" : FileUrl(s.outputPath)});
   return args;
 }
 
@@ -91,14 +94,19 @@ bool StartVideoEncoder(VideoEncoder& encoder, const std::string& program, const 
   // A larger pipe only saves time; the default one still works.
   fcntl(ends[1], F_SETPIPE_SZ, kPipeBytes);
 
+  // Every descriptor of ours is close-on-exec; the duplicates on 0 and 1 lose that, and
+  // standard error is shared so that ffmpeg's own report reaches the user.
+  const int output = settings.outputDescriptor >= 0 ? settings.outputDescriptor
+                                                    : open("/dev/null", O_WRONLY | O_CLOEXEC);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  // The duplicate on standard input loses close-on-exec; both pipe ends keep it.
   posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+  if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
   pid_t pid = -1;
   const int failure = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(ends[0]);
+  if (output >= 0 && output != settings.outputDescriptor) close(output);
   if (failure != 0) {
     close(ends[1]);
     error = "cannot start " + program + ": " + std::strerror(failure);

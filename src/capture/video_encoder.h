@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "common/frame.h"
+#include "capture/capture_options.h"
 #include "capture/output_file.h"
 
 constexpr const char* kVideoEncoderProgram = "ffmpeg";  // Looked up in PATH
 
 struct VideoSettings {
-  std::string outputPath;  // Where ffmpeg writes (the temporary name)
+  std::string outputPath;  // Where ffmpeg writes (the temporary name); empty: outputDescriptor
+  int outputDescriptor = -1;  // A stream ffmpeg writes on its standard output instead
   std::string container;   // "mp4" or "matroska"
+  int quality = kDefaultVideoQuality;        // x264 constant rate factor, 0 to 51
+  std::string preset = kDefaultVideoPreset;  // x264 preset
   int width = kFrameWidth;
   int height = kFrameHeight;
   int fps = 60;
@@ -37,7 +41,8 @@ std::string FindProgram(const std::string& name);
 std::string VideoContainerFor(const std::string& path);
 // The argument vector of ffmpeg (program name first) for these settings.
 std::vector<std::string> VideoEncoderArguments(const VideoSettings& settings);
-// Starts program with the arguments, its standard input a pipe; false with error set when it cannot.
+// Starts program with the arguments, its standard input a pipe, its standard output the stream
+// or /dev/null, and no other descriptor of ours but standard error; false with error set when it cannot.
 bool StartVideoEncoder(VideoEncoder& encoder, const std::string& program, const VideoSettings& settings, std::string& error);
 // Sends one frame of width x height pixels; false with error set when the encoder has stopped,
 // which removes the unfinished video, and for every frame after that.

@@ -27,7 +27,7 @@ void SetInitialValues(bool diagnostics) {
 
 // Opens the parameters file for reading; a folder of that name counts as no file.
 static FILE* OpenParametersFile() {
-  FILE* file = std::fopen(ParametersPath, "r");
+  FILE* file = std::fopen(ParametersPath, "re");
   if (file == nullptr) return nullptr;
   struct stat status;
   if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {

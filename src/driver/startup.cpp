@@ -63,7 +63,7 @@ static void RunDisplayedShow() {
 int RunShow(InstanceHandle instance, bool diagnostics) {
   SetInitialValues(diagnostics);
   ReadParameters();
-  if (DiagnosticSwitch) DiagnosticLog = std::fopen(kDiagnosticLogFile, "w");
+  if (DiagnosticSwitch) DiagnosticLog = std::fopen(kDiagnosticLogFile, "we");
 
   PreparePictures();
   IndexTextBlocks();

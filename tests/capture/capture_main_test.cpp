@@ -1,11 +1,17 @@
 // kira-capture as a user runs it: arguments, outputs, keys, the dialog options, the
 // end of the show, determinism and failures.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +23,14 @@
 #include "trace_table.h"
 
 static const std::string kCapture = KIRA_CAPTURE;  // The program under test
+
+// Writes bytes to a file; false when it cannot.
+static bool WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
 
 // A folder with a short music file: a tone on bin 12 (the bass level) and one on bin 20.
 class KiraCapture : public testing::Test {
@@ -41,34 +55,68 @@ class KiraCapture : public testing::Test {
   std::string folder_, music_;
 };
 
+// Checks that a run stopped before rendering with status and one line that holds errorPart,
+// and that it left nothing in folder.
+static void ExpectRefused(const ProgramRun& run, int status, const std::string& errorPart, const std::string& folder,
+                          const std::string& what) {
+  EXPECT_EQ(run.status, status) << what << ": " << run.errors;
+  EXPECT_EQ(run.errors.rfind("kira-capture: ", 0), 0u) << what << ": " << run.errors;
+  EXPECT_NE(run.errors.find(errorPart), std::string::npos) << what << ": " << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << what << ": " << run.errors;
+  const std::vector<std::string> left = FolderEntries(folder);
+  EXPECT_TRUE(left.empty()) << what << " left " << left.front();
+}
+
 TEST_F(KiraCapture, BadArgumentsAndUnusableOutputsStopBeforeRenderingWithOneLine) {
   const std::string out = MakeTempFolder();
   const struct {
     std::vector<std::string> arguments;
     std::string path;  // PATH for the run; empty: the usual
+    int status;        // 2: bad arguments; 1: the files or the machine say no
     const char* errorPart;
   } cases[] = {
-      {{"--fps", "0"}, "", "--fps"},
-      {{"--frames"}, "", "--frames needs a value"},
-      {{"--video", out + "/show.avi"}, "", "must end in .mp4 or .mkv"},
-      {{"--video", out + "/show.mp4"}, "/nonexistent", "ffmpeg"},
-      {{"--music", out + "/missing.ogg", "--trace", out + "/t.csv"}, "", "--music: cannot read"},
-      {{"--params", out + "/missing.txt"}, "", "--params: cannot read"},
-      {{"--trace", out + "/no/such/folder/t.csv"}, "", "cannot write"},
-      {{"--trace", out}, "", "it is a folder"},
-      {{"--png", out + "/no/such/folder"}, "", "cannot create the PNG folder"},
-      {{"--dir", out + "/missing", "--trace", out + "/t.csv"}, "", "--dir: cannot change to"},
+      {{"--fps", "0"}, "", 2, "--fps"},
+      {{"--frames"}, "", 2, "--frames needs a value"},
+      {{"--frames", "5"}, "", 2, "nothing to write"},
+      {{"--trace", out + "/t.csv", "extra"}, "", 2, "unexpected argument \"extra\""},
+      {{"--video", out + "/show.avi"}, "", 2, "must end in .mp4 or .mkv"},
+      {{"--video", out + "/show.mp4"}, "/nonexistent", 1, "ffmpeg"},
+      {{"--params", out + "/missing.txt", "--trace", out + "/t.csv"}, "", 1, "--params: cannot read"},
+      {{"--trace", out + "/no/such/folder/t.csv"}, "", 1, "does not exist"},
+      {{"--trace", out}, "", 2, "it is a folder"},
+      {{"--png", out + "/no/such/folder"}, "", 1, "cannot create the PNG folder"},
+      {{"--dir", out + "/missing", "--trace", out + "/t.csv"}, "", 1, "--dir: cannot use"},
+      {{"--png", out + "/new", "--video", "/proc/v.mp4"}, "", 2, "--video: cannot write /proc/v.mp4"},
+      {{"--png", out + "/new", "--video", out + "/no/v.mp4"}, "", 1, "--video: cannot write"},
   };
   for (const auto& c : cases) {
     ProgramLimits limits;
     limits.path = c.path;
-    const ProgramRun run = RunProgram(kCapture, c.arguments, limits);
-    const std::string what = c.arguments.front() + " " + (c.arguments.size() > 1 ? c.arguments[1] : "");
-    EXPECT_EQ(run.status, 2) << what;
-    EXPECT_EQ(run.errors.rfind("kira-capture: ", 0), 0u) << what << ": " << run.errors;
-    EXPECT_NE(run.errors.find(c.errorPart), std::string::npos) << what << ": " << run.errors;
-    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << what << ": " << run.errors;
-    EXPECT_TRUE(FolderEntries(out).empty()) << what << " left " << FolderEntries(out).front();
+    std::string what;
+    for (const std::string& argument : c.arguments) what += argument + " ";
+    ExpectRefused(Capture(c.arguments, limits), c.status, c.errorPart, out, what);
+  }
+}
+
+TEST_F(KiraCapture, MusicThatCannotBePlayedIsAFailureThatSaysHowToConvertIt) {
+  const std::string out = MakeTempFolder();
+  const std::string notOgg = folder_ + "/song.mp3";
+  ASSERT_TRUE(WriteOggOtherCodec(notOgg));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errorPart;
+  } cases[] = {
+      {{"--music", notOgg}, "cannot play the music " + notOgg + ": it is not Ogg Vorbis"},
+      {{"--music", folder_ + "/missing.ogg"}, "No such file or directory"},
+      {{"--music", folder_}, "it is not a file"},
+      {{"--dir", out}, "cannot play the music " + out + "/qx-kirara.ogg"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--frames", "3", "--trace", out + "/t.csv"});
+    const ProgramRun run = RunProgram(kCapture, arguments);
+    ExpectRefused(run, 1, c.errorPart, out, arguments.front() + " " + arguments[1]);
+    EXPECT_NE(run.errors.find("ffmpeg -i song.mp3 -c:a libvorbis qx-kirara.ogg"), std::string::npos) << run.errors;
   }
 }
 
@@ -82,10 +130,14 @@ TEST_F(KiraCapture, VersionPrintsTheProjectVersion) {
 TEST_F(KiraCapture, HelpDescribesTheOptions) {
   const ProgramRun run = RunProgram(kCapture, {"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* option : {"--dir", "--music", "--params", "--fps", "--frames", "--seconds", "--loop", "--overlay",
-                             "--no-sound", "--windowed", "--keys", "--video", "--png", "--png-frames", "--trace", "--quiet"}) {
+  EXPECT_EQ(run.errors, "");
+  for (const char* option :
+       {"--dir", "--music", "--params", "--fps", "--frames", "--seconds", "--loop", "--overlay", "--no-sound",
+        "--windowed", "--keys", "--video", "--png", "--png-frames", "--trace", "--quiet", "--overwrite",
+        "--allow-silence", "--crf", "--preset", "--version"}) {
     EXPECT_NE(run.output.find(option), std::string::npos) << option;
   }
+  EXPECT_EQ(RunProgram(kCapture, {"-h"}).output, run.output);
 }
 
 TEST_F(KiraCapture, TraceFollowsTheSimulatedClockTheKeysAndTheDialogOptions) {
@@ -131,7 +183,7 @@ TEST_F(KiraCapture, MusicFromTheFolderAndAParametersFileMoveTheShow) {
   std::fputs("\x01\x7f", other);
   std::fclose(other);
   const ProgramRun overridden =
-      RunProgram(kCapture, {"--dir", show, "--params", folder_ + "/params", "--frames", "1", "--trace", trace});
+      RunProgram(kCapture, {"--dir", show, "--params", folder_ + "/params", "--frames", "1", "--trace", trace, "-y"});
   ASSERT_EQ(overridden.status, 0) << overridden.errors;
   const TraceTable second = ParseTrace(FileContents(trace));
   EXPECT_EQ(second.Number(0, "pulse_gain"), 254);
@@ -146,15 +198,21 @@ TEST_F(KiraCapture, TheShowEndsByItselfAfterTheFirstFramePast250Seconds) {
   EXPECT_EQ(table.Number(251, "elapsed_ms"), 251000);
 
   // With looping the timeline restarts instead, and the frame count goes on.
-  ASSERT_EQ(Capture({"--fps", "1", "--loop", "--frames", "255", "--trace", trace}).status, 0);
+  ASSERT_EQ(Capture({"--fps", "1", "--loop", "--frames", "255", "--trace", trace, "-y"}).status, 0);
   const TraceTable looped = ParseTrace(FileContents(trace));
   ASSERT_EQ(looped.rows.size(), 255u);
   EXPECT_EQ(looped.Number(252, "frame"), 252);
   EXPECT_EQ(looped.Number(252, "elapsed_ms"), 0);
   EXPECT_EQ(looped.Number(254, "elapsed_ms"), 2000);
 
+  // More than the show asks for ends with it, saying so in one line.
+  const ProgramRun cut = Capture({"--fps", "1", "--seconds=300", "--trace", trace, "-y"});
+  ASSERT_EQ(cut.status, 0) << cut.errors;
+  EXPECT_EQ(cut.errors, "kira-capture: the show ends at 250 s, so the capture stops after 252 frames (--loop plays on)\n");
+  EXPECT_EQ(ParseTrace(FileContents(trace)).rows.size(), 252u);
+
   // Escape among the keys ends the show by its Escape exit.
-  ASSERT_EQ(Capture({"--frames", "100", "--keys", "4:Escape", "--trace", trace}).status, 0);
+  ASSERT_EQ(Capture({"--frames", "100", "--keys", "4:Escape", "--trace", trace, "-y"}).status, 0);
   EXPECT_EQ(ParseTrace(FileContents(trace)).rows.size(), 5u);
 }
 
@@ -176,12 +234,12 @@ TEST_F(KiraCapture, IdenticalCapturesGiveIdenticalTracesAndFrames) {
   EXPECT_TRUE(frames[0] == frames[1]);
 }
 
-TEST_F(KiraCapture, AFailedWriteStopsTheCaptureWithStatusTwoAndLeavesNothing) {
+TEST_F(KiraCapture, AFailedWriteStopsTheCaptureWithStatusOneAndLeavesNothing) {
   const std::string out = MakeTempFolder();
   ProgramLimits limits;
   limits.fileSizeLimit = 64 * 1024;  // The trace of 3000 frames outgrows this
   const ProgramRun run = Capture({"--frames", "3000", "--trace", out + "/trace.csv"}, limits);
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.errors.find("kira-capture: writing " + out + "/trace.csv failed: File too large"), std::string::npos)
       << run.errors;
   EXPECT_TRUE(FolderEntries(out).empty()) << FolderEntries(out).front();
@@ -243,15 +301,8 @@ TEST_F(KiraCapture, AnInterruptedCaptureLeavesNoFileBehind) {
   }
 }
 
-// Writes bytes to a file; false when it cannot.
-static bool WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
 
-TEST_F(KiraCapture, MusicThatCannotBePlayedGivesASilentShowInSceneZero) {
+TEST_F(KiraCapture, MusicThatCannotBePlayedGivesASilentShowInSceneZeroWhenAllowed) {
   const std::string real = FileContents(music_);
   ASSERT_GT(real.size(), 1024u);
   std::string noise(64 * 1024, '\0');
@@ -281,7 +332,9 @@ TEST_F(KiraCapture, MusicThatCannotBePlayedGivesASilentShowInSceneZero) {
       ASSERT_TRUE(WriteBytes(music, c.bytes)) << c.name;
     }
     const std::string trace = folder_ + "/trace.csv";
-    const ProgramRun run = RunProgram(kCapture, {"--dir", show, "--seconds", "2", "--trace", trace});
+    EXPECT_EQ(RunProgram(kCapture, {"--dir", show, "--seconds", "2", "--trace", trace, "-y"}).status, 1) << c.name;
+    const ProgramRun run =
+        RunProgram(kCapture, {"--dir", show, "--seconds", "2", "--trace", trace, "-y", "--allow-silence"});
     EXPECT_EQ(run.status, 0) << c.name << ": " << run.errors;
     EXPECT_EQ(run.errors, "") << c.name;
     const TraceTable table = ParseTrace(FileContents(trace));
@@ -320,7 +373,7 @@ TEST_F(KiraCapture, ParametersFilesOfAnyShapeGiveTheShowsValues) {
       ASSERT_TRUE(WriteBytes(params, c.bytes)) << c.name;
     }
     const std::string trace = folder_ + "/trace.csv";
-    const ProgramRun run = RunProgram(kCapture, {"--dir", show, "--frames", "3", "--trace", trace});
+    const ProgramRun run = RunProgram(kCapture, {"--dir", show, "--frames", "3", "--trace", trace, "-y"});
     ASSERT_EQ(std::rename((show + "/qx-kirara.ogg").c_str(), music_.c_str()), 0);
     EXPECT_EQ(run.status, 0) << c.name << ": " << run.errors;
     const TraceTable table = ParseTrace(FileContents(trace));
@@ -328,4 +381,253 @@ TEST_F(KiraCapture, ParametersFilesOfAnyShapeGiveTheShowsValues) {
     EXPECT_EQ(table.Number(0, "pulse_gain"), c.gain) << c.name;
     EXPECT_NEAR(table.Number(0, "colour_period"), c.periodSteps * M_PI, 1e-9) << c.name;
   }
+}
+
+TEST_F(KiraCapture, AnExistingOutputIsReplacedOnlyWithOverwrite) {
+  const std::string out = MakeTempFolder();
+  ASSERT_TRUE(WriteBytes(out + "/t.csv", "old trace"));
+  ASSERT_TRUE(WriteBytes(out + "/v.mkv", "old video"));
+  ASSERT_EQ(mkdir((out + "/png").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteBytes(out + "/png/frame-000007.png", "old frame"));
+  const std::vector<std::string> before = FolderEntries(out);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errorPart;
+  } cases[] = {
+      {{"--trace", out + "/t.csv"}, "--trace " + out + "/t.csv exists already (-y or --overwrite replaces it)"},
+      {{"--video", out + "/v.mkv"}, "--video " + out + "/v.mkv exists already"},
+      {{"--png", out + "/png"}, "--png: " + out + "/png holds frames already"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--frames", "8"});
+    const ProgramRun run = Capture(arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments[0] << ": " << run.errors;
+    EXPECT_NE(run.errors.find(c.errorPart), std::string::npos) << run.errors;
+    EXPECT_EQ(FolderEntries(out), before);
+  }
+  EXPECT_EQ(FileContents(out + "/t.csv"), "old trace");
+  EXPECT_EQ(FileContents(out + "/png/frame-000007.png"), "old frame");
+
+  const ProgramRun replaced = Capture({"--frames", "8", "--trace", out + "/t.csv", "--png", out + "/png", "-y"});
+  ASSERT_EQ(replaced.status, 0) << replaced.errors;
+  EXPECT_EQ(ParseTrace(FileContents(out + "/t.csv")).rows.size(), 8u);
+  EXPECT_EQ(FileContents(out + "/png/frame-000007.png").substr(1, 3), "PNG");
+}
+
+// Reads everything from a FIFO in a child process until the writer closes it; the child's
+// pid, its text in file.
+static pid_t ReadFifoInto(const std::string& fifo, const std::string& file) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(fifo.c_str(), O_RDONLY);
+    const int out = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(in, buffer, sizeof buffer)) > 0) {
+      if (write(out, buffer, static_cast<size_t>(got)) != got) _exit(1);
+    }
+    _exit(0);
+  }
+  return pid;
+}
+
+TEST_F(KiraCapture, OutputsThatAreNotPlainFilesAreWrittenInPlaceOrRefusedBeforeRendering) {
+  const std::string out = MakeTempFolder();
+  const std::string side = MakeTempFolder();  // What the outputs point at, outside out
+  ASSERT_EQ(mkfifo((out + "/fifo.csv").c_str(), 0644), 0);
+  ASSERT_TRUE(WriteBytes(side + "/target.csv", "old"));
+  ASSERT_EQ(symlink((side + "/target.csv").c_str(), (out + "/link.csv").c_str()), 0);
+  ASSERT_TRUE(WriteBytes(side + "/params", "\x05\x10"));
+  ASSERT_EQ(link(music_.c_str(), (side + "/hardlink.ogg").c_str()), 0);
+  ASSERT_EQ(mkdir((out + "/png").c_str(), 0755), 0);
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = side + "/socket";
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  // Written in place: /dev/null stays a device, the FIFO a FIFO, the link a link.
+  {
+    const ProgramRun null = Capture({"--frames", "3", "--trace", "/dev/null"});
+    EXPECT_EQ(null.status, 0) << null.errors;
+    struct stat status;
+    ASSERT_EQ(stat("/dev/null", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+
+    const pid_t reader = ReadFifoInto(out + "/fifo.csv", side + "/from-fifo.csv");
+    const ProgramRun fifo = Capture({"--frames", "3", "--trace", out + "/fifo.csv"});
+    EXPECT_EQ(fifo.status, 0) << fifo.errors;
+    int readerStatus = 0;
+    ASSERT_EQ(waitpid(reader, &readerStatus, 0), reader);
+    EXPECT_EQ(ParseTrace(FileContents(side + "/from-fifo.csv")).rows.size(), 3u);
+    ASSERT_EQ(lstat((out + "/fifo.csv").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    const ProgramRun stdoutRun = Capture({"--frames", "3", "--trace", "/dev/stdout"});
+    EXPECT_EQ(stdoutRun.status, 0) << stdoutRun.errors;
+    EXPECT_EQ(ParseTrace(stdoutRun.output).rows.size(), 3u);
+
+    const ProgramRun linked = Capture({"--frames", "3", "--trace", out + "/link.csv", "-y"});
+    EXPECT_EQ(linked.status, 0) << linked.errors;
+    ASSERT_EQ(lstat((out + "/link.csv").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(ParseTrace(FileContents(side + "/target.csv")).rows.size(), 3u);
+    EXPECT_EQ(FolderEntries(side), (std::vector<std::string>{"from-fifo.csv", "hardlink.ogg", "params", "socket",
+                                                             "target.csv"}));
+  }
+
+  // Refused before rendering, naming both files of a clash; nothing changes anywhere.
+  const std::string music = FileContents(music_);
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string errorPart;
+  } cases[] = {
+      {{"--trace", out + "/png"}, 2, "it is a folder"},
+      {{"--trace", "/proc/version"}, 2, "a file of the kernel"},
+      {{"--trace", socketPath}, 2, "it is a socket"},
+      {{"--trace", music_}, 2, "--trace " + music_ + " would replace --music " + music_},
+      {{"--trace", side + "/hardlink.ogg", "-y"}, 2, "would replace --music"},
+      {{"--params", side + "/params", "--trace", side + "/params", "-y"}, 2, "would replace --params"},
+      {{"--trace", out + "/v.mp4", "--video", out + "/v.mp4"}, 2, "--trace " + out + "/v.mp4 and --video " + out +
+                                                                    "/v.mp4 are the same file"},
+      {{"--png", out + "/png", "--trace", out + "/png/frame-000001.png"}, 2, "is a frame of --png"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--frames", "3"});
+    ExpectRefused(Capture(arguments), c.status, c.errorPart, out + "/png", c.arguments[1]);
+    EXPECT_EQ(FolderEntries(out), (std::vector<std::string>{"fifo.csv", "link.csv", "png"})) << c.arguments[1];
+  }
+  EXPECT_EQ(FileContents(music_), music);
+  EXPECT_EQ(FileContents(side + "/params"), "\x05\x10");
+  close(socket);
+}
+
+TEST_F(KiraCapture, AnOutputThatCannotBeReplacedIsFoundBeforeRendering) {
+  const std::string out = MakeTempFolder();
+  ASSERT_TRUE(WriteBytes(out + "/t.csv", "kept"));
+  if (std::system(("chattr +i " + out + "/t.csv 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "chattr +i is not possible here";
+  }
+  const ProgramRun run = Capture({"--frames", "100000", "--trace", out + "/t.csv", "-y"});
+  std::system(("chattr -i " + out + "/t.csv").c_str());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("--trace " + out + "/t.csv: it is marked immutable"), std::string::npos) << run.errors;
+  EXPECT_EQ(FileContents(out + "/t.csv"), "kept");
+  EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"t.csv"});
+}
+
+TEST_F(KiraCapture, FfmpegGetsOnlyItsPipeNullAndStandardErrorEvenWhenThatWasClosed) {
+  const std::string out = MakeTempFolder();
+  const std::string fake = MakeTempFolder();
+  ASSERT_EQ(symlink(KIRA_FAKE_ENCODER, (fake + "/ffmpeg").c_str()), 0);
+  ProgramLimits limits;
+  limits.path = fake;
+  const std::string log = fake + "/descriptors";
+  // Standard error closed, as 2>&- does: a file opened later must not become descriptor 2.
+  const ProgramRun run = RunProgram(
+      "/bin/sh",
+      {"-c", "L=$1; shift; exec 2>&-; export KIRA_FAKE_ENCODER_LOG=\"$L\"; exec \"$0\" \"$@\"", kCapture, log,
+       "--music", music_, "--frames", "3", "--trace", out + "/t.csv", "--video", out + "/v.mkv"},
+      limits);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::string descriptors = FileContents(log);
+  EXPECT_NE(descriptors.find("0 pipe:"), std::string::npos) << descriptors;
+  EXPECT_NE(descriptors.find("1 /dev/null"), std::string::npos) << descriptors;
+  EXPECT_NE(descriptors.find("2 /dev/null"), std::string::npos) << descriptors;
+  EXPECT_EQ(std::count(descriptors.begin(), descriptors.end(), '\n'), 3) << descriptors;  // Nothing else
+  const std::string trace = FileContents(out + "/t.csv");
+  EXPECT_EQ(trace.find("fake encoder"), std::string::npos);
+  EXPECT_EQ(ParseTrace(trace).rows.size(), 3u);
+  EXPECT_EQ(FileContents(out + "/v.mkv"), "video\n");
+}
+
+TEST_F(KiraCapture, RunningOutOfMemoryEndsWithOneLineAndLeavesNoPartialFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit lets through";
+#else
+  // Runs the capture under a limit of address space; nothing may be left behind whatever happens.
+  const auto runUnder = [this](int limitKb) {
+    const std::string out = MakeTempFolder();
+    const ProgramRun run = RunProgram(
+        "/bin/sh", {"-c", "ulimit -v " + std::to_string(limitKb) + "; exec \"$0\" \"$@\"", kCapture, "--music", music_,
+                    "--frames", "2", "--trace", out + "/t.csv", "--png", out + "/png", "--png-frames", "1"});
+    EXPECT_EQ(FolderEntries(out).size(), run.status == 0 ? 2u : 0u) << limitKb << " kB: " << run.errors;
+    return run;
+  };
+  // The smallest limit the capture completes in, to a few MB, then downward from there until the
+  // program cannot even be loaded: each run ends with status 1 and one line, or by a library's
+  // abort, or (below all) by the loader.
+  int fits = 400000, failsKb = 20000;
+  while (fits - failsKb > 2000) {
+    const int middle = (fits + failsKb) / 2;
+    (runUnder(middle).status == 0 ? fits : failsKb) = middle;
+  }
+  int outOfMemory = 0;
+  for (int limitKb = fits - 500; limitKb > 20000; limitKb -= 500) {
+    const ProgramRun run = runUnder(limitKb);
+    const std::string what = std::to_string(limitKb) + " kB: " + run.errors;
+    if (run.status == 127) break;  // The loader could not map the program's libraries
+    if (run.status == 0) continue;
+    EXPECT_TRUE(run.status == 1 || run.status == -1) << what;
+    if (run.status == 1) {
+      ++outOfMemory;
+      // Caught at the top, or a write that found no memory: either way one line that says so.
+      EXPECT_EQ(run.errors.rfind("kira-capture: ", 0), 0u) << what;
+      EXPECT_TRUE(run.errors.find("out of memory") != std::string::npos ||
+                  run.errors.find("Cannot allocate memory") != std::string::npos) << what;
+      EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << what;
+    }
+  }
+  EXPECT_GT(outOfMemory, 0) << "no limit made the capture run out of memory";
+#endif
+}
+
+// Runs kira-capture with arguments in a folder reached from top by depth steps, one at a time,
+// so that its path may be longer than PATH_MAX; the exit status.
+static int RunInDeepFolder(const std::string& top, const std::string& step, int depth,
+                           const std::vector<std::string>& arguments) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(top.c_str()) != 0) _exit(120);
+    for (int i = 0; i < depth; ++i) {
+      if (mkdir(step.c_str(), 0755) != 0 || chdir(step.c_str()) != 0) _exit(121);
+    }
+    const int nothing = open("/dev/null", O_WRONLY);
+    dup2(nothing, STDERR_FILENO);
+    std::vector<char*> argv = {const_cast<char*>(kCapture.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(kCapture.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(KiraCapture, RelativeOutputsLandWhereTheCaptureStartedEvenInADeepFolder) {
+  const std::string top = MakeTempFolder();
+  const std::string step(200, 'd');
+  constexpr int kDepth = 25;  // 25 * 201 characters: past PATH_MAX (4096)
+  ASSERT_EQ(RunInDeepFolder(top, step, kDepth, {"--music", music_, "--frames", "3", "--trace", "t.csv", "--dir", top}),
+            0);
+  EXPECT_EQ(FolderEntries(top), std::vector<std::string>{step});
+  int folder = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < kDepth; ++i) {
+    const int inner = openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY);
+    close(folder);
+    folder = inner;
+  }
+  const int trace = openat(folder, "t.csv", O_RDONLY);
+  close(folder);
+  ASSERT_GE(trace, 0);
+  std::string text(1 << 16, '\0');
+  const ssize_t got = read(trace, text.data(), text.size());
+  close(trace);
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  EXPECT_EQ(ParseTrace(text).rows.size(), 3u);
 }

@@ -5,10 +5,26 @@
 #include <string>
 #include <vector>
 
-// Parses a command line given without the program name.
-static CaptureParse Parse(std::vector<const char*> args) {
+// Parses a command line given without the program name, as it stands.
+static CaptureParse ParseExactly(std::vector<const char*> args) {
   args.insert(args.begin(), "kira-capture");
   return ParseCaptureOptions(static_cast<int>(args.size()), args.data());
+}
+
+// True when args ask for an output.
+static bool HasOutput(const std::vector<const char*>& args) {
+  for (const std::string arg : args) {
+    for (const std::string output : {"--trace", "--video", "--png"}) {
+      if (arg == output || arg.rfind(output + "=", 0) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// Parses a command line given without the program name, with a trace when it asks for no output.
+static CaptureParse Parse(std::vector<const char*> args) {
+  if (!HasOutput(args)) args.insert(args.begin(), {"--trace", "t.csv"});
+  return ParseExactly(args);
 }
 
 static std::string Joined(const std::vector<const char*>& args) {
@@ -17,20 +33,30 @@ static std::string Joined(const std::vector<const char*>& args) {
   return text;
 }
 
-TEST(ParseCaptureOptions, DefaultsWithoutArguments) {
+TEST(ParseCaptureOptions, DefaultsWithOnlyAnOutput) {
   const CaptureParse parse = Parse({});
   ASSERT_EQ(parse.error, "");
   EXPECT_EQ(parse.options.fps, 60);
   EXPECT_EQ(parse.options.frames, 0);
-  EXPECT_FALSE(parse.options.loop || parse.options.overlay || parse.options.noSound || parse.options.windowed);
-  EXPECT_TRUE(parse.options.video.empty() && parse.options.png.empty() && parse.options.trace.empty());
+  EXPECT_FALSE(parse.options.loop || parse.options.overlay || parse.options.noSound || parse.options.windowed ||
+               parse.options.overwrite || parse.options.allowSilence);
+  EXPECT_EQ(parse.options.videoQuality, 20);
+  EXPECT_EQ(parse.options.videoPreset, "veryfast");
+  EXPECT_TRUE(parse.options.video.empty() && parse.options.png.empty());
+}
+
+TEST(ParseCaptureOptions, NoOutputIsAUsageError) {
+  for (const std::vector<const char*>& args : {std::vector<const char*>{}, {"--frames", "5"}, {"--", "--trace"}}) {
+    EXPECT_NE(ParseExactly(args).error, "") << Joined(args);
+  }
+  EXPECT_NE(ParseExactly({}).error.find("nothing to write"), std::string::npos);
 }
 
 TEST(ParseCaptureOptions, ReadsEveryOption) {
   const CaptureParse parse =
       Parse({"--dir", "show", "--music", "m.ogg", "--params", "p.txt", "--fps=30", "--frames", "90", "--loop", "--overlay",
              "--no-sound", "--windowed", "--keys", "3:K", "--video", "v.mkv", "--png", "frames", "--png-frames", "1,5-7",
-             "--trace", "t.csv", "--quiet"});
+             "--trace", "t.csv", "--quiet", "-y", "--allow-silence", "--crf=0", "--preset", "slow", "--"});
   ASSERT_EQ(parse.error, "");
   const CaptureOptions& o = parse.options;
   EXPECT_EQ(o.dir, "show");
@@ -48,6 +74,10 @@ TEST(ParseCaptureOptions, ReadsEveryOption) {
   EXPECT_EQ(o.pngFrames[1].first, 5);
   EXPECT_EQ(o.pngFrames[1].last, 7);
   EXPECT_EQ(o.trace, "t.csv");
+  EXPECT_TRUE(o.overwrite && o.allowSilence);
+  EXPECT_EQ(o.videoQuality, 0);
+  EXPECT_EQ(o.videoPreset, "slow");
+  EXPECT_TRUE(Parse({"--overwrite"}).options.overwrite);
 }
 
 TEST(ParseCaptureOptions, SecondsRoundUpToWholeFramesAtTheFrameRate) {
@@ -61,6 +91,9 @@ TEST(ParseCaptureOptions, SecondsRoundUpToWholeFramesAtTheFrameRate) {
       {{"--seconds", "0.001"}, 1},
       {{"--seconds", "1.01", "--fps", "50"}, 51},  // 50.5 frames: the half frame counts
       {{"--seconds", ".5"}, 30},
+      {{"--seconds", "5."}, 300},
+      {{"--seconds", "1000000000", "--fps", "1"}, 1000000000},
+      {{"--seconds", "999999.999999", "--fps", "1000"}, 1000000000},
       {{"--seconds", "1000000", "--fps", "1000"}, 1000000000},
   };
   for (const auto& c : cases) {
@@ -75,8 +108,10 @@ TEST(ParseCaptureOptions, RejectsBadArgumentsWithOneClearLine) {
     std::vector<const char*> args;
     const char* errorPart;
   } cases[] = {
-      {{"--bogus"}, "unknown argument \"--bogus\""},
-      {{"video.mp4"}, "unknown argument"},
+      {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"-x"}, "unknown option"},
+      {{"video.mp4"}, "unexpected argument \"video.mp4\""},
+      {{"--", "--trace", "t.csv"}, "unexpected argument \"--trace\""},
       {{"--fps"}, "--fps needs a value"},
       {{"--fps", "0"}, "--fps"},
       {{"--fps", "1001"}, "from 1 to 1000"},
@@ -91,11 +126,23 @@ TEST(ParseCaptureOptions, RejectsBadArgumentsWithOneClearLine) {
       {{"--seconds", "1e3"}, "--seconds"},
       {{"--seconds", "."}, "--seconds"},
       {{"--seconds", "1.0000001"}, "--seconds"},
-      {{"--seconds", "2000000", "--fps", "1000"}, "--seconds"},
+      {{"--seconds", "2000000", "--fps", "1000"}, "more than 1000000000 frames"},
+      {{"--seconds", "999999999", "--fps", "1000"}, "\"999999999\" at 1000 fps is more than 1000000000 frames"},
+      {{"--seconds", "99999999999999999999999"}, "more than 1000000000 frames"},
+      {{"--seconds", "5..0"}, "not a positive number"},
+      {{"--crf", "20"}, "--crf needs --video"},
+      {{"--preset", "fast"}, "--preset needs --video"},
+      {{"--video", "v.mp4", "--crf", "52"}, "from 0 to 51"},
+      {{"--video", "v.mp4", "--crf", "-1"}, "--crf"},
+      {{"--video", "v.mp4", "--crf", "20.5"}, "--crf"},
+      {{"--video", "v.mp4", "--preset", "turbo"}, "\"turbo\" is not one of ultrafast"},
+      {{"--png", "d", "--png-frames", "100-200", "--frames", "5"}, "frames 0 to 4, so \"100-200\" writes no frame"},
+      {{"--png", "d", "--png-frames", "15002"}, "writes no frame"},  // The show ends after 15002 frames
       {{"--loop"}, "--loop needs --frames or --seconds"},
       {{"--trace", "a", "--trace", "b"}, "--trace is given twice"},
       {{"--trace="}, "not empty"},
       {{"--quiet=yes"}, "--quiet takes no value"},
+      {{"-y", "-y"}, "--overwrite is given twice"},
       {{"--png-frames", "1"}, "--png-frames needs --png"},
       {{"--png", "d", "--png-frames", "7-3"}, "ends before it starts"},
       {{"--png", "d", "--png-frames", "1,,2"}, "--png-frames"},
@@ -116,16 +163,31 @@ TEST(ParseCaptureOptions, RejectsBadArgumentsWithOneClearLine) {
 }
 
 TEST(ParseCaptureOptions, HelpStopsParsingAndNeedsNothingElse) {
-  EXPECT_TRUE(Parse({"--help"}).options.help);
-  EXPECT_TRUE(Parse({"-h"}).options.help);
-  const CaptureParse withLoop = Parse({"--loop", "--help"});
+  EXPECT_TRUE(ParseExactly({"--help"}).options.help);
+  EXPECT_TRUE(ParseExactly({"-h"}).options.help);
+  const CaptureParse withLoop = ParseExactly({"--loop", "--help"});
   EXPECT_EQ(withLoop.error, "");
   EXPECT_TRUE(withLoop.options.help);
   EXPECT_NE(std::string(CaptureUsage()).find("--png-frames"), std::string::npos);
-  const CaptureParse version = Parse({"--loop", "--version"});
+  const CaptureParse version = ParseExactly({"--loop", "--version"});
   EXPECT_EQ(version.error, "");
   EXPECT_TRUE(version.options.version);
-  EXPECT_NE(Parse({"--version=1"}).error, "");
+  EXPECT_NE(ParseExactly({"--version=1"}).error, "");
+}
+
+TEST(CaptureUsage, FitsEightyColumnsInPlainWords) {
+  const std::string usage = CaptureUsage();
+  size_t start = 0, line = 1;
+  while (start < usage.size()) {
+    const size_t end = usage.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end - start, 79u) << "line " << line << ": " << usage.substr(start, end - start);
+    start = end + 1;
+    ++line;
+  }
+  for (const char* words : {"drain", "--overwrite", "--allow-silence", "--crf", "--preset", "Exit status"}) {
+    EXPECT_EQ(usage.find(words) == std::string::npos, std::string(words) == "drain") << words;
+  }
 }
 
 TEST(ParseKeyList, NamesCodesAndTheOrderWithinAFrame) {
@@ -152,4 +214,24 @@ TEST(FrameSelected, AllListsAndRanges) {
     bool selected;
   } cases[] = {{2, false}, {3, true}, {4, false}, {9, false}, {10, true}, {12, true}, {13, false}, {1000000, true}};
   for (const auto& c : cases) EXPECT_EQ(FrameSelected(ranges, c.frame), c.selected) << "frame " << c.frame;
+}
+
+TEST(CapturedFrames, TheShowsEndCutsACaptureUnlessItLoops) {
+  const struct {
+    std::vector<const char*> args;
+    int64_t frames;
+  } cases[] = {
+      {{}, 15002},
+      {{"--fps", "1"}, 252},
+      {{"--frames", "10"}, 10},
+      {{"--frames", "20000"}, 15002},
+      {{"--frames", "20000", "--loop"}, 20000},
+      {{"--seconds", "300", "--fps", "1"}, 252},
+      {{"--png", "d", "--png-frames", "15001", "--frames", "100000"}, 15002},
+  };
+  for (const auto& c : cases) {
+    const CaptureParse parse = Parse(c.args);
+    ASSERT_EQ(parse.error, "") << Joined(c.args);
+    EXPECT_EQ(CapturedFrames(parse.options), c.frames) << Joined(c.args);
+  }
 }

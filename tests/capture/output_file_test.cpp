@@ -1,6 +1,7 @@
 #include "capture/output_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,21 +68,110 @@ TEST(PendingFile, OutputsThatCannotBeWrittenAreRefusedAtOnce) {
   const struct {
     std::string path, errorPart;
   } cases[] = {
-      {folder + "/missing/out.csv", "No such file or directory"},
+      {folder + "/missing/out.csv", "its folder " + folder + "/missing does not exist"},
       {folder, "it is a folder"},
+      {folder + "/", "it names a folder"},
   };
   for (const auto& c : cases) {
     PendingFile file;
     std::string error;
     EXPECT_FALSE(PrepareFile(c.path, file, error)) << c.path;
-    EXPECT_NE(error.find("cannot write " + c.path), std::string::npos) << error;
-    EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot write " + c.path + ": " + c.errorPart), std::string::npos) << error;
     EXPECT_TRUE(file.tempPath.empty());
+    EXPECT_EQ(file.descriptor, -1);
   }
 }
 
-TEST(AbsolutePath, AbsoluteEmptyAndRelativePaths) {
-  EXPECT_EQ(AbsolutePath("/x/y"), "/x/y");
-  EXPECT_EQ(AbsolutePath(""), "");
-  EXPECT_EQ(AbsolutePath("y").front(), '/');
+// A folder with one of each kind of thing an output path can name.
+class HostilePaths : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = MakeTempFolder();
+    std::ofstream(folder_ + "/file") << "old";
+    ASSERT_EQ(symlink("file", (folder_ + "/link").c_str()), 0);
+    ASSERT_EQ(symlink("new", (folder_ + "/dangling").c_str()), 0);
+    ASSERT_EQ(symlink("loop", (folder_ + "/loop").c_str()), 0);
+    ASSERT_EQ(link((folder_ + "/file").c_str(), (folder_ + "/hardlink").c_str()), 0);
+    ASSERT_EQ(mkfifo((folder_ + "/fifo").c_str(), 0644), 0);
+  }
+  std::string folder_;
+};
+
+TEST_F(HostilePaths, EachKindIsWrittenWholeDirectlyOrRefused) {
+  const int descriptor = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int readOnly = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const struct {
+    std::string path;
+    OutputKind kind;
+    std::string target;    // Expected target; empty: not checked
+    const char* problem;   // Part of the problem; empty: none
+  } cases[] = {
+      {folder_ + "/new", OutputKind::New, folder_ + "/new", ""},
+      {folder_ + "/file", OutputKind::Regular, folder_ + "/file", ""},
+      {folder_ + "/link", OutputKind::Regular, folder_ + "/file", ""},  // Followed, the link stays
+      {folder_ + "/dangling", OutputKind::New, folder_ + "/new", ""},
+      {folder_ + "/fifo", OutputKind::Stream, folder_ + "/fifo", ""},
+      {"/dev/null", OutputKind::Stream, "/dev/null", ""},
+      {"/dev/fd/" + std::to_string(descriptor), OutputKind::Stream, "", ""},
+      {"/dev/stdout", OutputKind::Stream, "", ""},
+      {"/dev/fd/" + std::to_string(readOnly), OutputKind::Refused, "", "open for reading only"},
+      {"/dev/fd/999", OutputKind::Refused, "", "descriptor 999 is not open"},
+      {folder_, OutputKind::Refused, "", "it is a folder"},
+      {folder_ + "/loop", OutputKind::Refused, "", "too many levels of symbolic links"},
+      {"/proc/version", OutputKind::Refused, "", "a file of the kernel"},
+      {folder_ + "/none/x", OutputKind::Unreachable, "", "does not exist"},
+      {folder_ + "/file/x", OutputKind::Unreachable, "", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    const OutputTarget output = ExamineOutput(c.path);
+    EXPECT_EQ(output.kind, c.kind) << c.path << ": " << output.problem;
+    if (!c.target.empty()) {
+      EXPECT_EQ(output.target, c.target) << c.path;
+    }
+    EXPECT_NE(output.problem.find(c.problem), std::string::npos) << c.path << ": " << output.problem;
+    if (c.problem[0] == '\0') {
+      EXPECT_EQ(output.problem, "") << c.path;
+    }
+  }
+  close(descriptor);
+  close(readOnly);
+}
+
+TEST_F(HostilePaths, SameOutputByIdentityAndByName) {
+  const OutputTarget file = ExamineOutput(folder_ + "/file");
+  EXPECT_TRUE(SameOutput(file, ExamineOutput(folder_ + "/link")));
+  EXPECT_TRUE(SameOutput(file, ExamineOutput(folder_ + "/hardlink")));
+  EXPECT_TRUE(SameOutput(file, ExamineOutput(folder_ + "/./file")));
+  EXPECT_FALSE(SameOutput(file, ExamineOutput(folder_ + "/new")));
+  // Two names of one file that does not exist yet.
+  EXPECT_TRUE(SameOutput(ExamineOutput(folder_ + "/new"), ExamineOutput(folder_ + "/dangling")));
+  EXPECT_TRUE(SameOutput(ExamineOutput("/dev/null"), ExamineOutput("/dev/null")));
+}
+
+TEST_F(HostilePaths, ALinkKeepsItsPlaceAndAStreamIsNeverRenamedOver) {
+  PendingFile file;
+  std::string error;
+  ASSERT_TRUE(PrepareFile(folder_ + "/link", file, error)) << error;
+  ASSERT_EQ(write(file.descriptor, "new", 3), 3);
+  ASSERT_TRUE(CommitFile(file, error)) << error;
+  struct stat status;
+  ASSERT_EQ(lstat((folder_ + "/link").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(Contents(folder_ + "/file"), "new");
+
+  PendingFile null;
+  ASSERT_TRUE(PrepareFile("/dev/null", null, error)) << error;
+  EXPECT_TRUE(null.stream);
+  EXPECT_TRUE(null.tempPath.empty());
+  EXPECT_GT(null.descriptor, 2);
+  EXPECT_EQ(write(null.descriptor, "x", 1), 1);
+  ASSERT_TRUE(CommitFile(null, error)) << error;
+  ASSERT_EQ(stat("/dev/null", &status), 0);
+  EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
+TEST(FolderOf, PathsAndBareNames) {
+  EXPECT_EQ(FolderOf("/a/b/c.mp4"), "/a/b");
+  EXPECT_EQ(FolderOf("c.mp4"), ".");
+  EXPECT_EQ(FolderOf("/c.mp4"), "/");
 }

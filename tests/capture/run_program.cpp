@@ -51,6 +51,8 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     dup2(errors, STDERR_FILENO);
     const int nothing = open("/dev/null", O_RDONLY);
     dup2(nothing, STDIN_FILENO);
+    // The program starts with standard input, output and error only, as from a shell.
+    close_range(STDERR_FILENO + 1, ~0U, 0);
     if (!limits.folder.empty() && chdir(limits.folder.c_str()) != 0) _exit(127);
     if (!limits.path.empty()) setenv("PATH", limits.path.c_str(), 1);
     if (limits.fileSizeLimit > 0) {

@@ -25,12 +25,13 @@ TEST(VideoEncoderArguments, RawBgr0FramesOnStandardInputAndTheLoopedMusic) {
   settings.musicPath = "/music/qx-kirara.ogg";
   const std::vector<std::string> args = VideoEncoderArguments(settings);
   EXPECT_EQ(args.front(), "ffmpeg");
-  EXPECT_EQ(args.back(), "/out/.show.partial-1.mp4");
+  EXPECT_EQ(args.back(), "file:/out/.show.partial-1.mp4");  // Never read as a protocol or an option
   for (const std::vector<std::string>& part : std::vector<std::vector<std::string>>{
            {"-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", "1024x768", "-framerate", "30", "-i", "pipe:0"},
-           {"-stream_loop", "-1", "-i", "/music/qx-kirara.ogg"},
+           {"-stream_loop", "-1", "-i", "file:/music/qx-kirara.ogg"},
            {"-map", "0:v:0", "-map", "1:a:0"},
-           {"-c:v", "libx264"},
+           {"-c:v", "libx264", "-preset", "veryfast", "-crf", "20"},
+           {"-movflags", "+faststart"},
            {"-shortest"},
            {"-f", "mp4"}}) {
     EXPECT_TRUE(HasSequence(args, part)) << "missing " << part.front() << " ...";
@@ -45,6 +46,18 @@ TEST(VideoEncoderArguments, SilentTrackWithoutMusicAndMatroskaByExtension) {
   EXPECT_TRUE(HasSequence(args, {"-f", "lavfi", "-i", "anullsrc=channel_layout=stereo:sample_rate=44100"}));
   EXPECT_TRUE(HasSequence(args, {"-f", "matroska"}));
   EXPECT_FALSE(HasSequence(args, {"-stream_loop"}));
+}
+
+TEST(VideoEncoderArguments, QualityPresetAndAStreamOnStandardOutput) {
+  VideoSettings settings;
+  settings.outputDescriptor = 5;
+  settings.container = "mp4";
+  settings.quality = 0;
+  settings.preset = "slow";
+  const std::vector<std::string> args = VideoEncoderArguments(settings);
+  EXPECT_TRUE(HasSequence(args, {"-preset", "slow", "-crf", "0"}));
+  // A stream cannot be gone back over to write the index first.
+  EXPECT_TRUE(HasSequence(args, {"-movflags", "+frag_keyframe+empty_moov", "-f", "mp4", "pipe:1"}));
 }
 
 TEST(VideoContainerFor, Mp4AndMkvOnly) {

@@ -26,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parse.error.empty()) {
     const CaptureOptions& options = parse.options;
     if (options.fps < 1 || options.fps > kMaxCaptureFps || options.frames < 0) __builtin_trap();
+    if (options.videoQuality < 0 || options.videoQuality > kMaxVideoQuality) __builtin_trap();
+    // Help and version aside, an accepted command line writes something.
+    if (!options.help && !options.version && options.video.empty() && options.png.empty() && options.trace.empty()) {
+      __builtin_trap();
+    }
     for (size_t i = 1; i < options.keys.size(); ++i) {
       if (options.keys[i].frame < options.keys[i - 1].frame) __builtin_trap();
     }

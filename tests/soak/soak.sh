@@ -19,7 +19,7 @@ ln -s "$track" "$work/qx-kirara.ogg"
 # Runs a capture of $1 simulated seconds and prints its peak resident memory in kB.
 peak_kb() {
   /usr/bin/time -f '%M' -o "$work/peak" \
-    "$capture" --dir "$work" --loop --seconds "$1" --fps "$fps" --quiet --trace "$work/trace.csv" \
+    "$capture" --dir "$work" --overwrite --loop --seconds "$1" --fps "$fps" --quiet --trace "$work/trace.csv" \
     2> "$work/stderr" || { echo "soak: the capture of $1 s failed:" >&2; cat "$work/stderr" >&2; exit 1; }
   if [ -s "$work/stderr" ]; then
     echo "soak: the capture of $1 s wrote to standard error:" >&2

@@ -41,7 +41,7 @@ std::unique_ptr<MusicFile> MusicFile::Open(const char* path, int& errorCode) {
     errorCode = kAudioErrorFileOpen;
     return nullptr;
   }
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = std::fopen(path, "rbe");
   if (file == nullptr) {
     errorCode = kAudioErrorFileOpen;
     return nullptr;

@@ -1,0 +1,43 @@
+// Stands in for ffmpeg in the program tests: records which descriptors it was given and
+// where they lead into the file KIRA_FAKE_ENCODER_LOG names, says something on standard
+// error as ffmpeg would, reads every frame and writes its output ("file:PATH", last argument).
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+  std::string log;
+  if (DIR* descriptors = opendir("/proc/self/fd")) {
+    const int own = dirfd(descriptors);
+    while (const dirent* entry = readdir(descriptors)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == ".." || std::atoi(name.c_str()) == own) continue;
+      char target[256] = {};
+      const ssize_t length = readlink(("/proc/self/fd/" + name).c_str(), target, sizeof target - 1);
+      log += name + " " + std::string(target, length > 0 ? static_cast<size_t>(length) : 0) + "\n";
+    }
+    closedir(descriptors);
+  }
+  if (const char* path = std::getenv("KIRA_FAKE_ENCODER_LOG")) {
+    if (FILE* file = std::fopen(path, "w")) {
+      std::fputs(log.c_str(), file);
+      std::fclose(file);
+    }
+  }
+  std::fputs("fake encoder: a line of its log\n", stderr);
+  char buffer[65536];
+  while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+  }
+  const std::string output = argv[argc - 1];
+  if (output.rfind("file:", 0) == 0) {
+    FILE* file = std::fopen(output.substr(5).c_str(), "w");
+    if (file == nullptr) return 1;
+    std::fputs("video\n", file);
+    std::fclose(file);
+  }
+  return 0;
+}
