@@ -10,6 +10,7 @@
 constexpr int kMinBarWidth = 10;       // Narrower than this, the bar is left out and the numbers stay
 constexpr int kDefaultColumns = 80;    // Width when the terminal does not tell
 constexpr std::chrono::milliseconds kRedrawPeriod{100};  // Shortest time between two redraws
+constexpr double kShortestTimed = 0.05;  // Real seconds before the speed and the time left are shown
 constexpr char kClearLine[] = "\r\x1b[K";  // Back to the start of the line, which is cleared
 
 // Set while a drawn bar is on the current line, for ClearProgressLine.
@@ -26,12 +27,18 @@ static std::string Clock(double seconds) {
 std::string FormatProgress(int64_t done, int64_t total, int fps, double realSeconds, int width) {
   const int64_t shownTotal = std::max<int64_t>(total, done);
   const double simulated = static_cast<double>(done) / fps;
-  const double speed = realSeconds > 0.0 ? simulated / realSeconds : 0.0;
-  const std::string left =
-      speed > 0.0 ? Clock(static_cast<double>(shownTotal - done) / fps / speed) : std::string("-:--");
+  // Too short a time says nothing yet about the speed.
+  const double speed = realSeconds >= kShortestTimed ? simulated / realSeconds : 0.0;
+  std::string pace = "-.-x  -:--";
+  if (speed > 0.0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1fx  %s", speed,
+                  Clock(static_cast<double>(shownTotal - done) / fps / speed).c_str());
+    pace = text;
+  }
   char numbers[128];
-  std::snprintf(numbers, sizeof numbers, "%.1f/%.1f s  %.1fx  %s left", simulated,
-                static_cast<double>(shownTotal) / fps, speed, left.c_str());
+  std::snprintf(numbers, sizeof numbers, "%.1f/%.1f s  %s left", simulated, static_cast<double>(shownTotal) / fps,
+                pace.c_str());
   std::string text = numbers;
   const int room = width - 1 - static_cast<int>(text.size()) - 3;  // "[", "] "
   if (room >= kMinBarWidth) {
@@ -57,9 +64,10 @@ static double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 static void Draw(ProgressBar& bar) {
   const std::string text = FormatProgress(bar.done, bar.total, bar.fps, SecondsSince(bar.start), TerminalWidth());
+  // Set first: an interruption in the middle of the text still clears it.
+  BarOnScreen = 1;
   std::fprintf(stderr, "%s%s", kClearLine, text.c_str());
   std::fflush(stderr);
-  BarOnScreen = 1;
 }
 
 void StartProgress(ProgressBar& bar, bool shown, int64_t total, int fps) {

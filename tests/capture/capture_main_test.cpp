@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <pty.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -630,4 +631,82 @@ TEST_F(KiraCapture, RelativeOutputsLandWhereTheCaptureStartedEvenInADeepFolder) 
   close(trace);
   text.resize(got > 0 ? static_cast<size_t>(got) : 0);
   EXPECT_EQ(ParseTrace(text).rows.size(), 3u);
+}
+
+// A capture on a terminal 40 columns wide: its arguments, what it wrote there, and how it ended.
+struct TerminalRun {
+  std::string screen;
+  int status = 0;  // As waitpid gives it
+};
+
+// Runs kira-capture on a new pseudo-terminal; interruptAfterBar sends Ctrl-C's signal once a bar shows.
+static TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, bool interruptAfterBar) {
+  winsize size{};
+  size.ws_col = 40;
+  size.ws_row = 24;
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+  if (pid == 0) {
+    std::vector<char*> argv = {const_cast<char*>(kCapture.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(kCapture.c_str(), argv.data());
+    _exit(127);
+  }
+  TerminalRun run;
+  bool interrupted = false;
+  char buffer[4096];
+  ssize_t got;
+  // The terminal reads fail (EIO) once the program has gone and nothing is left to read.
+  while ((got = read(terminal, buffer, sizeof buffer)) > 0) {
+    run.screen.append(buffer, static_cast<size_t>(got));
+    if (interruptAfterBar && !interrupted && run.screen.find(" left") != std::string::npos) {
+      kill(pid, SIGINT);
+      interrupted = true;
+    }
+  }
+  close(terminal);
+  waitpid(pid, &run.status, 0);
+  return run;
+}
+
+// The lines of a terminal's output as drawn: split at \r and \n, line control removed.
+static std::vector<std::string> DrawnLines(std::string screen) {
+  for (size_t at; (at = screen.find("\x1b[K")) != std::string::npos;) screen.erase(at, 3);
+  std::vector<std::string> lines(1);
+  for (const char c : screen) {
+    if (c == '\r' || c == '\n') {
+      lines.emplace_back();
+    } else {
+      lines.back() += c;
+    }
+  }
+  return lines;
+}
+
+TEST_F(KiraCapture, OnATerminalTheBarFitsItsWidthAndASummaryOrACleanLineEndsIt) {
+  const std::string out = MakeTempFolder();
+  const TerminalRun done = RunOnTerminal({"--music", music_, "--frames", "120", "--trace", out + "/t.csv"}, false);
+  ASSERT_TRUE(WIFEXITED(done.status) && WEXITSTATUS(done.status) == 0) << done.screen;
+  const std::vector<std::string> lines = DrawnLines(done.screen);
+  bool bar = false;
+  for (const std::string& line : lines) {
+    if (line.rfind("kira-capture: ", 0) == 0) continue;  // The summary: text, which may wrap
+    EXPECT_LT(line.size(), 40u) << line;
+    bar = bar || line.find("/2.0 s ") != std::string::npos;  // The simulated time with its total
+  }
+  EXPECT_TRUE(bar) << done.screen;
+  std::string summary;
+  for (const std::string& line : lines) summary = line.empty() ? summary : line;
+  EXPECT_EQ(summary.rfind("kira-capture: 120 frames, 2.0 s of the show in ", 0), 0u) << done.screen;
+  EXPECT_NE(summary.find(out + "/t.csv ("), std::string::npos) << summary;
+
+  // Ctrl-C: the bar's line is cleared, nothing is written after it, and no file is left.
+  const TerminalRun stopped =
+      RunOnTerminal({"--music", music_, "--frames", "100000", "--trace", out + "/stopped.csv"}, true);
+  EXPECT_TRUE(WIFSIGNALED(stopped.status) && WTERMSIG(stopped.status) == SIGINT) << stopped.screen;
+  const size_t end = stopped.screen.size();
+  ASSERT_GE(end, 4u);
+  EXPECT_EQ(stopped.screen.substr(end - 4), "\r\x1b[K") << stopped.screen;
+  EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"t.csv"});
 }
