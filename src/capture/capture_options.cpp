@@ -391,8 +391,8 @@ Length:
 The show's options dialog:
   --windowed         clear "fullscreen" (the pictures stay the same)
   --no-sound         clear "sound": the video gets a silent sound track
-  --loop             tick "loop": the show starts again after 250 s (needs
-                     --frames or --seconds)
+  --loop             tick "loop": the show starts again after 250 s (give it
+                     a length with --frames or --seconds)
   --overlay          tick "kanji": the text overlay is on from the start
 
 Keys:
