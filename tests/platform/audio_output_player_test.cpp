@@ -115,3 +115,36 @@ TEST_F(MusicPlayerTest, WindowEndsAtTheAudibleFileFrame) {
     ASSERT_FLOAT_EQ(window[n], expected) << "sample " << n;
   }
 }
+
+// A render that decoding cannot fill (far more than one render may decode) ends in
+// silence. The count of frames played, and so the analysed window, stays on the music
+// really handed out, and goes on from there with the next render.
+TEST_F(MusicPlayerTest, ShortDecodeKeepsTheWindowOnWhatWasHandedOut) {
+  auto player = Player(WholePeriodsFile(44100, 4410, 500.0));
+  player->Play(true, false);
+  constexpr long kHuge = 1L << 20;
+  std::vector<float> out(2 * kHuge);
+  player->Render(out.data(), kHuge);
+  // The music is what comes before the silence at the end.
+  int64_t handed = kHuge;
+  while (handed > 0 && out[2 * handed - 1] == 0.0f && out[2 * handed - 2] == 0.0f) --handed;
+  ASSERT_GT(handed, kSpectrumWindow);
+  ASSERT_LT(handed, kHuge - kSpectrumWindow) << "the render was filled: no shortfall to test";
+  EXPECT_EQ(player->RenderedFrames(), handed);
+  // While the device still holds the padding, all the music handed out has been heard.
+  EXPECT_EQ(player->HeardFrames(kHuge - handed), handed);
+  EXPECT_EQ(player->HeardFrames(kHuge - handed + 100), handed - 100);
+
+  std::vector<float> music;
+  for (int64_t n = 0; n < handed; ++n) music.push_back(out[2 * n]);
+  const std::vector<float> next = RenderLeft(*player, 1024);
+  music.insert(music.end(), next.begin(), next.end());
+  EXPECT_EQ(player->RenderedFrames(), handed + 1024);
+
+  // The file plays at the output's rate, so the output is the decoded mono itself.
+  std::vector<float> window(kSpectrumWindow);
+  player->AudibleWindow(player->RenderedFrames(), window.data());
+  for (int n = 0; n < kSpectrumWindow; ++n) {
+    ASSERT_EQ(window[n], music[music.size() - kSpectrumWindow + n]) << "sample " << n;
+  }
+}

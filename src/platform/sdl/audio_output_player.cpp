@@ -36,6 +36,7 @@ void AudioOutputPlayer::Play(bool loop, bool restart) {
     SDL_AudioStreamClear(converter_);
     history_.Restart(0);
     rendered_ = 0;
+    padding_ = 0;
     ended_ = false;
   }
   playing_ = true;
@@ -77,12 +78,21 @@ void AudioOutputPlayer::Render(float* stereo, long frames) {
       if (!DecodeMore()) break;
     }
     got = std::max(0, SDL_AudioStreamGet(converter_, stereo, wanted));
-    rendered_ += frames;
+    // Silence that pads a shortfall is no music: counting it would put the analysed window
+    // ahead of what is heard. Past a non-looping end, though, silence is what plays.
+    const long counted = ended_ ? frames : got / static_cast<long>(2 * sizeof(float));
+    rendered_ += counted;
+    padding_ = frames - counted;
   }
   std::memset(reinterpret_cast<char*>(stereo) + got, 0, static_cast<size_t>(wanted - got));
 }
 
 int64_t AudioOutputPlayer::RenderedFrames() const { return rendered_; }
+
+int64_t AudioOutputPlayer::HeardFrames(int64_t unplayed) const {
+  // The padding sits at the end of the latest render and was never counted.
+  return rendered_ - std::max<int64_t>(0, unplayed - padding_);
+}
 
 void AudioOutputPlayer::AudibleWindow(int64_t outputFrame, float* mono) const {
   const int64_t rate = file_->SampleRate();

@@ -26,8 +26,11 @@ class AudioOutputPlayer {
   void Play(bool loop, bool restart);
   // Fills frames of interleaved stereo output; silence before Play and after a non-looping end.
   void Render(float* stereo, long frames);
-  // Output frames rendered since playing began.
+  // Output frames of music rendered since playing began: silence padding a decoding
+  // shortfall does not count, silence after a non-looping end does.
   int64_t RenderedFrames() const;
+  // The output frames of music heard while the last unplayed frames of the latest render are still to play.
+  int64_t HeardFrames(int64_t unplayed) const;
   // The kSpectrumWindow mono samples, at the file's rate, that end at output frame outputFrame: 0 before the start and after a non-looping end.
   void AudibleWindow(int64_t outputFrame, float* mono) const;
 
@@ -41,7 +44,8 @@ class AudioOutputPlayer {
   bool playing_ = false;
   bool loop_ = false;
   bool ended_ = false;
-  int64_t rendered_ = 0;        // Output frames since Play
+  int64_t rendered_ = 0;        // Output frames of music since Play
+  long padding_ = 0;            // Frames of silence that end the latest render, not in rendered_
   SampleRing history_;          // The latest decoded frames in mono, numbered since Play across loops
   std::vector<float> chunk_;    // One decoded block, interleaved as in the file
   std::vector<float> stereo_;   // The same block in stereo

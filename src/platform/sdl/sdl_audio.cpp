@@ -203,7 +203,7 @@ int32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t request) {
     // What is audible now: what the output took, less what it has not played yet of its last block.
     const double sinceHandOver = std::chrono::duration<double>(Clock::now() - Audio.lastHandOver).count();
     const int64_t stillBuffered = std::max<int64_t>(0, kOutputBlock - static_cast<int64_t>(sinceHandOver * Audio.outputRate));
-    found->second->AudibleWindow(found->second->RenderedFrames() - stillBuffered, window);
+    found->second->AudibleWindow(found->second->HeardFrames(stillBuffered), window);
   }
   Audio.analyser->Compute(window, static_cast<float*>(buffer));
   AudioSucceed();
