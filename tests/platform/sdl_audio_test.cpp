@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +17,8 @@
 constexpr int kSilentDevice = 0;     // The output without sound, paced by the clock
 constexpr float kUntouched = -7.0f;  // Fills buffers that a failed request must leave alone
 constexpr float kHeard = 0.01f;      // A bin this high holds music, far above the window's leakage
+constexpr auto kPatience = std::chrono::seconds(20);  // Longest wait for the output, on the busiest machine
+constexpr uintmax_t kBytesPerSecond = 44100 * 2 * sizeof(float);  // Stereo float output at 44.1 kHz
 
 // Every test starts and ends with the library released.
 class AudioLibraryTest : public ::testing::Test {
@@ -20,6 +26,8 @@ class AudioLibraryTest : public ::testing::Test {
   void SetUp() override { folder = MakeTempFolder(); }
   void TearDown() override {
     BASS_Free();
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
     std::filesystem::remove_all(folder);
   }
 
@@ -30,26 +38,51 @@ class AudioLibraryTest : public ::testing::Test {
     return path;
   }
 
-  // The spectrum 150 ms after the call.
-  static std::vector<float> SpectrumAfterStart(StreamHandle stream) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    std::vector<float> bins(kSpectrumBins, kUntouched);
-    EXPECT_EQ(BASS_ChannelGetData(stream, bins.data(), kSpectrumRequest), int32_t{kSpectrumBins * 4});
+  // Polls every 10 ms until done() holds, for at most kPatience; false if it never did.
+  static bool WaitFor(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  // The spectrum once bin holds steady music: two readings between which the music moved
+  // on agree there within 0.5 %, so the window is full of it however busy the machine.
+  static std::vector<float> SteadySpectrum(StreamHandle stream, int bin) {
+    std::vector<float> previous(kSpectrumBins, 0.0f), bins(kSpectrumBins, 0.0f);
+    const bool steady = WaitFor([&] {
+      previous = bins;
+      EXPECT_EQ(BASS_ChannelGetData(stream, bins.data(), kSpectrumRequest), int32_t{kSpectrumBins * 4});
+      return bins != previous && bins[bin] >= kHeard && std::fabs(bins[bin] - previous[bin]) <= 0.005f * bins[bin];
+    });
+    EXPECT_TRUE(steady) << "bin " << bin << " never held steady music; it reads " << bins[bin];
     return bins;
   }
 
-  // The spectrum once bin has been heard for 100 ms, so the window is full of music
-  // even on a busy machine; the music playing is stationary from then on.
-  static std::vector<float> SpectrumOnceHeard(StreamHandle stream, int bin) {
-    std::vector<float> bins(kSpectrumBins, 0.0f);
-    for (int polls = 0; polls < 150 && bins[bin] < kHeard; ++polls) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      BASS_ChannelGetData(stream, bins.data(), kSpectrumRequest);
-    }
-    EXPECT_GE(bins[bin], kHeard) << "bin " << bin << " never heard";
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(BASS_ChannelGetData(stream, bins.data(), kSpectrumRequest), int32_t{kSpectrumBins * 4});
-    return bins;
+  // Makes the next BASS_Init on the default device use SDL's disk driver, which writes
+  // every sample handed to the device to path, at the pace of a sound card.
+  static void HandOutputTo(const std::string& path) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+  }
+
+  // Bytes written so far to a file (0 while it does not exist).
+  static uintmax_t BytesIn(const std::string& path) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+  }
+
+  // The stereo float samples the disk driver wrote to path.
+  static std::vector<float> SamplesIn(const std::string& path) {
+    std::vector<float> samples(BytesIn(path) / sizeof(float));
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return {};
+    samples.resize(std::fread(samples.data(), sizeof(float), samples.size(), file));
+    std::fclose(file);
+    return samples;
   }
 
   std::string folder;
@@ -121,11 +154,18 @@ TEST_F(AudioLibraryTest, BadRequestsLeaveTheBufferUntouched) {
   }
 }
 
+// While one stream plays and is heard, another one that was never played reads silence.
 TEST_F(AudioLibraryTest, SpectrumIsZeroUntilTheMusicPlays) {
   ASSERT_TRUE(BASS_Init(kSilentDevice, 44100, 0, nullptr));
-  const StreamHandle stream = BASS_StreamCreateFile(false, SineOnBin(44100, 80).c_str(), 0, 0, 0);
-  ASSERT_NE(stream, 0u);
-  EXPECT_EQ(SpectrumAfterStart(stream), std::vector<float>(kSpectrumBins, 0.0f));
+  const StreamHandle idle = BASS_StreamCreateFile(false, SineOnBin(44100, 80).c_str(), 0, 0, 0);
+  const StreamHandle playing = BASS_StreamCreateFile(false, SineOnBin(44100, 40).c_str(), 0, 0, 0);
+  ASSERT_NE(idle, 0u);
+  ASSERT_NE(playing, 0u);
+  ASSERT_TRUE(BASS_StreamPlay(playing, false, kStreamLoopFlag));
+  SteadySpectrum(playing, 40);
+  std::vector<float> bins(kSpectrumBins, kUntouched);
+  EXPECT_EQ(BASS_ChannelGetData(idle, bins.data(), kSpectrumRequest), int32_t{kSpectrumBins * 4});
+  EXPECT_EQ(bins, std::vector<float>(kSpectrumBins, 0.0f));
 }
 
 // The analysis follows the music at the file's own rate, muted or not, on one channel or
@@ -157,50 +197,84 @@ TEST_F(AudioLibraryTest, PlayingMusicReadsItsSpectrum) {
     ASSERT_NE(stream, 0u) << music.what;
     EXPECT_TRUE(BASS_Start());
     EXPECT_TRUE(BASS_StreamPlay(stream, false, kStreamLoopFlag));
-    const std::vector<float> bins = SpectrumOnceHeard(stream, music.bin);
+    const std::vector<float> bins = SteadySpectrum(stream, music.bin);
     EXPECT_NEAR(bins[music.bin], music.expected, 0.02 * music.expected) << music.what;
     EXPECT_LT(bins[music.bin + 5], 0.01 * music.expected) << music.what;
     BASS_Free();
   }
-  unsetenv("SDL_AUDIODRIVER");
 }
 
 // Stopped output holds the music where it is; started again, it goes on from there.
 TEST_F(AudioLibraryTest, StopHoldsTheMusicAndStartResumesIt) {
+  const std::string path = folder + "/steps.ogg";
+  // 1 s at bin 40, then 1 s at bin 120.
+  std::vector<float> samples = SineFrames(44100, 1, 44100, 40 * 44100 / 2048.0, 0.5, {0});
+  const std::vector<float> second = SineFrames(44100, 1, 44100, 120 * 44100 / 2048.0, 0.5, {0});
+  samples.insert(samples.end(), second.begin(), second.end());
+  ASSERT_TRUE(WriteOggVorbis(path, 44100, 1, samples));
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   for (int device : {kSilentDevice, -1}) {
     ASSERT_TRUE(BASS_Init(device, 44100, 0, nullptr));
-    const std::string path = folder + "/steps.ogg";
-    // 0.5 s at bin 40, then 0.5 s at bin 120.
-    std::vector<float> samples = SineFrames(44100, 1, 22050, 40 * 44100 / 2048.0, 0.5, {0});
-    const std::vector<float> second = SineFrames(44100, 1, 22050, 120 * 44100 / 2048.0, 0.5, {0});
-    samples.insert(samples.end(), second.begin(), second.end());
-    ASSERT_TRUE(WriteOggVorbis(path, 44100, 1, samples));
     const StreamHandle stream = BASS_StreamCreateFile(false, path.c_str(), 0, 0, 0);
     ASSERT_TRUE(BASS_StreamPlay(stream, false, kStreamLoopFlag));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    SteadySpectrum(stream, 40);
     EXPECT_TRUE(BASS_Stop());
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Nothing may happen while stopped, so this waits a fixed time: longer than the rest
+    // of the first second would take to play. A busy machine only makes it longer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     std::vector<float> bins(kSpectrumBins);
     BASS_ChannelGetData(stream, bins.data(), kSpectrumRequest);
-    EXPECT_GT(bins[40], 0.2f) << "device " << device << ": still in the first half while stopped";
+    EXPECT_GT(bins[40], 0.2f) << "device " << device << ": still in the first second while stopped";
     EXPECT_TRUE(BASS_Start());
-    bins = SpectrumOnceHeard(stream, 120);
-    EXPECT_GT(bins[120], 0.2f) << "device " << device << ": in the second half after the restart";
+    bins = SteadySpectrum(stream, 120);
+    EXPECT_GT(bins[120], 0.2f) << "device " << device << ": in the second second after the restart";
     BASS_Free();
   }
-  unsetenv("SDL_AUDIODRIVER");
 }
 
-// A 0.2 s file read 0.5 s after it started is in its third round. It holds whole
-// periods of its sine (345 of 25.6 frames), so no window across the loop point differs.
+// A 0.2 s file, once the device has taken 0.5 s of output, is in its third round. It
+// holds whole periods of its sine (345 of 25.6 frames), so no window across the loop
+// point differs.
 TEST_F(AudioLibraryTest, LoopedMusicGoesOnPastItsEnd) {
-  ASSERT_TRUE(BASS_Init(kSilentDevice, 44100, 0, nullptr));
+  const std::string output = folder + "/output.raw";
+  HandOutputTo(output);
+  ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr));
   const std::string path = folder + "/short.ogg";
   ASSERT_TRUE(WriteOggVorbis(path, 44100, 1, SineFrames(44100, 1, 8832, 80 * 44100 / 2048.0, 0.5, {0})));
   const StreamHandle stream = BASS_StreamCreateFile(false, path.c_str(), 0, 0, 0);
+  const uintmax_t before = BytesIn(output);
   ASSERT_TRUE(BASS_StreamPlay(stream, false, kStreamLoopFlag));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const std::vector<float> bins = SpectrumOnceHeard(stream, 80);
+  ASSERT_TRUE(WaitFor([&] { return BytesIn(output) >= before + kBytesPerSecond / 2; }));
+  const std::vector<float> bins = SteadySpectrum(stream, 80);
   EXPECT_NEAR(bins[80], 0.25f, 0.02f);
+}
+
+// What the device is handed is the music, and silence when the show is muted: the
+// spectrum alone would not tell, since a muted stream is analysed all the same.
+TEST_F(AudioLibraryTest, MutedOutputHandsTheDeviceSilence) {
+  for (const bool muted : {false, true}) {
+    const std::string output = folder + (muted ? "/muted.raw" : "/sounding.raw");
+    HandOutputTo(output);
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr));
+    if (muted) {
+      EXPECT_TRUE(BASS_SetVolume(0));
+    }
+    const StreamHandle stream = BASS_StreamCreateFile(false, SineOnBin(44100, 80).c_str(), 0, 0, 0);
+    ASSERT_TRUE(BASS_StreamPlay(stream, false, kStreamLoopFlag));
+    // Once the music is heard, a further 0.2 s of output has surely reached the file.
+    SteadySpectrum(stream, 80);
+    const uintmax_t heard = BytesIn(output);
+    ASSERT_TRUE(WaitFor([&] { return BytesIn(output) >= heard + kBytesPerSecond / 5; })) << "muted " << muted;
+    BASS_Free();
+
+    const std::vector<float> samples = SamplesIn(output);
+    ASSERT_GE(samples.size(), kBytesPerSecond / 5 / sizeof(float)) << "muted " << muted;
+    float loudest = 0.0f;
+    for (const float sample : samples) loudest = std::max(loudest, std::fabs(sample));
+    if (muted) {
+      EXPECT_EQ(loudest, 0.0f) << "the muted output handed the device sound";
+    } else {
+      EXPECT_GT(loudest, 0.4f) << "the output handed the device no music";
+    }
+  }
 }
