@@ -11,3 +11,4 @@ StreamHandle MusicStream;
 uint32_t TimelineStart;
 int32_t ElapsedMs;
 const char* ParametersPath = kParametersFile;
+const char* MusicPath = kMusicFile;

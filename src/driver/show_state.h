@@ -20,6 +20,7 @@ extern StreamHandle MusicStream;  // The music; 0 when it could not be opened
 extern uint32_t TimelineStart;    // Clock reading when the timeline (re)started
 extern int32_t ElapsedMs;         // Milliseconds since TimelineStart, set once per frame
 extern const char* ParametersPath;  // Where start-up reads the parameters: kParametersFile unless a host program says
+extern const char* MusicPath;       // What start-up opens as the music: kMusicFile unless a host program says
 // ---------------------------------------------------------------------------------
 
 constexpr int32_t ShowLengthMs = 250000;           // The show ends after the first frame past this

@@ -70,10 +70,10 @@ int RunShow(InstanceHandle instance, bool diagnostics) {
 
   if (BASS_GetVersion() != kAudioLibraryVersion) {
     MessageBoxA(nullptr, "BASS version 1.8 was not loaded", "Incorrect BASS.DLL", kMessageBoxOk);
-    return kExitNormal;
+    return kExitFailed;
   }
   if (!BASS_Init(kDefaultDevice, kOutputFrequency, 0, GetForegroundWindow())) Diagnose("bass fucked up on init");
-  MusicStream = BASS_StreamCreateFile(false, kMusicFile, 0, 0, 0);
+  MusicStream = BASS_StreamCreateFile(false, MusicPath, 0, 0, 0);
   if (MusicStream == 0) Diagnose("\nbass fucked up on streamcreate %d\n", BASS_ErrorGetCode());
 
   if (DialogBoxParamA(instance, kOptionsDialogTemplate, nullptr, OptionsDialogProc, 0) == 0) return kExitCancelled;
@@ -87,6 +87,8 @@ int RunShow(InstanceHandle instance, bool diagnostics) {
       std::fputs(error.Message(), DiagnosticLog);
       CloseDiagnosticLog();
     }
+    // The show failed: whoever started it must be able to tell that from a show that ran.
+    return kExitFailed;
   }
   return kExitNormal;
 }

@@ -118,7 +118,7 @@ TEST_F(ShowTest, KitErrorReleasesWhatIsHeldNewestFirstWithoutClosingOrStoppingAu
     Script.failOnCall = c.call;
     Script.keysAtDrain[0] = {'K'};
     Script.keysAtDrain[3] = {kEscapeKey};
-    EXPECT_EQ(Run(true), kExitNormal) << c.name;
+    EXPECT_EQ(Run(true), kExitFailed) << c.name;
 
     // The last call of the operation is the one that threw.
     Log tail;
@@ -134,9 +134,9 @@ TEST_F(ShowTest, KitErrorReleasesWhatIsHeldNewestFirstWithoutClosingOrStoppingAu
   }
 }
 
-TEST_F(ShowTest, WrongVersionShowsTheMessageAndEndsWithNothingReleased) {
+TEST_F(ShowTest, WrongVersionShowsTheMessageAndEndsAsAFailureWithNothingReleased) {
   Script.version = 0x80002;
-  EXPECT_EQ(Run(), kExitNormal);
+  EXPECT_EQ(Run(), kExitFailed);
   EXPECT_EQ(CallLog, (Log{"BASS_GetVersion", "MessageBoxA(null,BASS version 1.8 was not loaded,Incorrect BASS.DLL,0)"}));
 }
 
@@ -183,7 +183,7 @@ TEST_F(ShowTest, AudioFailuresAreWrittenToTheLogAndTheShowGoesOn) {
 TEST_F(ShowTest, NoLogIsCreatedWithDiagnosticsOff) {
   Script.initSucceeds = false;
   Script.failOperation = "console.Open";
-  EXPECT_EQ(Run(false), kExitNormal);
+  EXPECT_EQ(Run(false), kExitFailed);
   EXPECT_FALSE(std::filesystem::exists("out.txt"));
 }
 
@@ -193,4 +193,12 @@ TEST_F(ShowTest, LogThatCannotBeCreatedLetsTheShowRun) {
   Script.keysAtDrain[0] = {kEscapeKey};
   EXPECT_EQ(Run(true), kExitNormal);
   EXPECT_EQ(FakeFramesPresented(), 1);
+}
+
+TEST_F(ShowTest, MusicComesFromTheFileTheHostProgramNames) {
+  MusicPath = "/elsewhere/song.ogg";
+  Script.dialogCommand = kCancelCommand;
+  Run();
+  MusicPath = kMusicFile;
+  EXPECT_EQ(CallsStartingWith("BASS_StreamCreateFile"), (Log{"BASS_StreamCreateFile(false,/elsewhere/song.ogg,0,0,0)"}));
 }

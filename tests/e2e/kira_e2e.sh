@@ -3,7 +3,8 @@
 # events (xdotool), screenshots (ImageMagick), in a fresh folder with a short music file.
 # The full-screen case runs under a window manager (openbox), as a desktop would.
 #   kira_e2e.sh CASE KIRA WRITE_TEST_OGG X_PROBE
-# CASE: dialog-escape | dialog-close | window-escape | missing-music | no-display | fullscreen-escape
+# CASE: dialog-escape | dialog-close | window-escape | missing-music | music-given |
+#       no-display | fullscreen-escape | arguments
 set -euo pipefail
 
 case_name=$1
@@ -54,9 +55,17 @@ cleanup() {
 trap cleanup EXIT
 
 cd "$work"
-if [ "$case_name" != missing-music ]; then
-  "$write_ogg" qx-kirara.ogg 2 || fail "cannot write the music file"
-fi
+case "$case_name" in
+  missing-music) ;;
+  # The music is named on the command line; a qx-kirara.ogg that is no music at all
+  # stands in the current folder, so the show is silent if it takes that one.
+  music-given)
+    mkdir elsewhere
+    "$write_ogg" elsewhere/song.ogg 2 || fail "cannot write the music file"
+    echo "not music" >qx-kirara.ogg
+    ;;
+  *) "$write_ogg" qx-kirara.ogg 2 || fail "cannot write the music file" ;;
+esac
 # SDL's dummy audio driver takes the sound like a card paced by the clock, so nothing
 # sounds while the tests run.
 export SDL_AUDIODRIVER=dummy
@@ -90,8 +99,22 @@ start_wm() {
 }
 
 start_kira() {
-  "$kira" >"$work/stdout" 2>"$work/stderr" &
+  "$kira" "$@" >"$work/stdout" 2>"$work/stderr" &
   kira_pid=$!
+}
+
+# Runs kira with the arguments to its end without any display (a show it wrongly starts
+# ends at once with status 3) and sets exit_code.
+run_kira_to_end() {
+  exit_code=0
+  (unset DISPLAY; timeout 20 "$kira" "$@" >"$work/stdout" 2>"$work/stderr") || exit_code=$?
+}
+
+# True when the last second of raw float samples that SDL's disk driver wrote to $1
+# holds a sound, not silence. (awk reads to the end: an early exit would fail od.)
+holds_sound() {
+  [ -s "$1" ] && tail -c 352800 "$1" | od -An -v -tf4 | tr -s ' ' '\n' |
+    awk 'NF && ($1 + 0 > 0.05 || $1 + 0 < -0.05) { found = 1 } END { exit !found }'
 }
 
 # Waits for the visible window titled exactly $1 and sets found_window to its id.
@@ -266,11 +289,46 @@ case "$case_name" in
     expect_cursor_hidden 960 540
     escape_show "$found_window"
     ;;
+  music-given)
+    # SDL's disk driver writes what the show hands the sound card to a file.
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw"
+    start_x
+    start_kira elsewhere/song.ogg
+    open_windowed_show
+    deadline=$((SECONDS + window_wait_s))
+    until holds_sound "$work/sound.raw"; do
+      [ $SECONDS -lt $deadline ] || fail "the show played no sound from the music it was given"
+      sleep 0.5
+    done
+    escape_show "$found_window"
+    ;;
+  arguments)
+    run_kira_to_end --help
+    [ "$exit_code" = 0 ] || fail "exit code $exit_code after --help, expected 0"
+    head -1 "$work/stdout" | grep -qx 'Usage: kira \[--unpaced\] \[MUSIC\]' || fail "--help does not start with the usage"
+    grep -q -- '--unpaced' "$work/stdout" && grep -q '^Exit status' "$work/stdout" ||
+      fail "--help does not describe --unpaced and the exit statuses"
+    [ "$(awk 'length > 80' "$work/stdout")" = "" ] || fail "--help has lines wider than 80 columns"
+    [ ! -s "$work/stderr" ] || fail "--help wrote to standard error"
+
+    run_kira_to_end --version
+    [ "$exit_code" = 0 ] || fail "exit code $exit_code after --version, expected 0"
+    grep -Eqx 'kira [0-9]+\.[0-9]+\.[0-9]+' "$work/stdout" || fail "--version printed: $(cat "$work/stdout")"
+
+    for bad in --bogus -x "one.ogg two.ogg"; do
+      # shellcheck disable=SC2086  # two arguments in one case
+      run_kira_to_end $bad
+      [ "$exit_code" = 2 ] || fail "exit code $exit_code after \"$bad\", expected 2"
+      [ "$(wc -l <"$work/stderr")" = 1 ] && grep -q '^kira: .*usage: kira' "$work/stderr" ||
+        fail "\"$bad\" did not give one line of usage error"
+      [ ! -s "$work/stdout" ] || fail "\"$bad\" wrote to standard output"
+    done
+    ;;
   no-display)
     unset DISPLAY
     start_kira
     wait_exit 20
-    [ "$exit_code" = 0 ] || fail "exit code $exit_code without a display, expected 0"
+    [ "$exit_code" = 3 ] || fail "exit code $exit_code without a display, expected 3"
     grep -qx 'display: cannot open a 1024x768 window: no display available' "$work/stderr" ||
       fail "no report of the missing display on standard error"
     ;;

@@ -1,0 +1,93 @@
+#include "driver/command_line.h"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "common/quoted_argument.h"
+#include "driver/show_state.h"
+
+ShowArguments ParseShowArguments(int argc, const char* const* argv) {
+  ShowArguments arguments;
+  bool optionsEnded = false;
+  bool musicGiven = false;
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+    const std::string_view argument = argv[i];
+    // A lone "-" is a file name, as GNU tools take it.
+    const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
+    if (isOption) {
+      if (argument == "--") {
+        optionsEnded = true;
+      } else if (argument == "-h" || argument == "--help") {
+        arguments.help = true;
+      } else if (argument == "--version") {
+        arguments.version = true;
+      } else if (argument == "--unpaced") {
+        arguments.unpaced = true;
+      } else if (argument.rfind("--help=", 0) == 0 || argument.rfind("--version=", 0) == 0 ||
+                 argument.rfind("--unpaced=", 0) == 0) {
+        arguments.error = std::string(argument.substr(0, argument.find('='))) + " takes no value";
+        return arguments;
+      } else {
+        arguments.error = "unknown option " + QuotedArgument(argument);
+        return arguments;
+      }
+      continue;
+    }
+    if (musicGiven) {
+      arguments.error = "one MUSIC file only, but " + QuotedArgument(argument) + " is a second one";
+      return arguments;
+    }
+    if (argument.empty()) {
+      arguments.error = "MUSIC is an empty name";
+      return arguments;
+    }
+    arguments.music = argument;
+    musicGiven = true;
+  }
+  return arguments;
+}
+
+std::string ChooseMusic(const std::string& given, const std::string& installed) {
+  if (!given.empty()) return given;
+  std::error_code error;
+  // The show's own file is opened by its bare name, so this looks where the show will.
+  if (std::filesystem::exists(kMusicFile, error)) return kMusicFile;
+  if (!installed.empty() && std::filesystem::exists(installed, error)) return installed;
+  // Neither exists: the show opens its own name all the same and plays in silence.
+  return kMusicFile;
+}
+
+const char* ShowUsageLine() { return "usage: kira [--unpaced] [MUSIC]"; }
+
+const char* ShowUsage() {
+  return R"(Usage: kira [--unpaced] [MUSIC]
+
+Plays the show. A small dialog comes first: tick "fullscreen", "loop", "sound"
+and "kanji" (the text overlay) as you like, then OK. The show then runs until
+Escape, or ends after 250 seconds unless "loop" was ticked.
+
+  MUSIC        the Ogg Vorbis file to play. Without it kira plays qx-kirara.ogg
+               from the current folder, or else the demo track installed with
+               it. Music that cannot be opened leaves the show silent.
+  --unpaced    draw frames as fast as the machine can instead of one for each
+               refresh of the display; the figure then grows far faster
+  -h, --help   print this text and exit
+  --version    print the version and exit
+  --           take what follows as MUSIC, even if it starts with -
+
+kirara.txt in the current folder, when there is one, sets how fast the colours
+swing and the figure turns (its first byte) and how fast the figure grows (its
+second byte).
+
+Keys during the show: Escape ends it, K turns the text overlay on or off, R
+makes the colours swing and the figure turn faster, T slower.
+
+Exit status:
+  0  the show ran and ended
+  1  Cancel (or Escape) in the dialog
+  2  a bad argument
+  3  a failure of the display or the sound: no display, a window that cannot
+     open, or a wrong audio library version
+)";
+}

@@ -1,0 +1,23 @@
+#pragma once
+// kira's command line, parsed into plain data, and the choice of the music it plays.
+
+#include <string>
+
+// What kira was asked to do.
+struct ShowArguments {
+  bool help = false;     // -h, --help: print the usage and do nothing else
+  bool version = false;  // --version: print the version and do nothing else
+  bool unpaced = false;  // --unpaced: present every frame at once instead of on the display's refresh
+  std::string music;     // MUSIC: the music file to play; empty: the show's own choice
+  std::string error;     // A one-line usage error; empty when the command line is sound
+};
+
+// Parses the command line (argv[0] is the program); never throws and never reads a file.
+ShowArguments ParseShowArguments(int argc, const char* const* argv);
+// The music to play: given when not empty, else "qx-kirara.ogg" in the current folder
+// when it exists, else installed when that exists, else "qx-kirara.ogg" all the same.
+std::string ChooseMusic(const std::string& given, const std::string& installed);
+// The usage text that --help prints.
+const char* ShowUsage();
+// The one line that says how kira is called, for usage errors.
+const char* ShowUsageLine();
