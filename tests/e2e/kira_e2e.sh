@@ -3,8 +3,8 @@
 # events (xdotool), screenshots (ImageMagick), in a fresh folder with a short music file.
 # The full-screen case runs under a window manager (openbox), as a desktop would.
 #   kira_e2e.sh CASE KIRA WRITE_TEST_OGG X_PROBE
-# CASE: dialog-escape | dialog-close | window-escape | missing-music | music-given |
-#       no-display | fullscreen-escape | arguments
+# CASE: dialog-escape | dialog-close | window-escape | window-destroyed | missing-music |
+#       music-given | no-display | fullscreen-escape | arguments
 set -euo pipefail
 
 case_name=$1
@@ -16,6 +16,7 @@ window_wait_s=40    # A window must appear within this many seconds, on a busy m
 # The show must end within this many seconds of Escape; a sanitized build also checks
 # the whole heap for leaks on the way out, so it gets longer.
 escape_exit_s=${KIRA_E2E_EXIT_SECONDS:-2}
+display_failure_status=3  # kira's exit status after the display kit's error
 
 fail() {
   echo "e2e $case_name: $*" >&2
@@ -258,6 +259,20 @@ case "$case_name" in
     escape_show "$found_window"
     [ ! -e "$work/out.txt" ] || fail "out.txt was created"
     ;;
+  window-destroyed)
+    # A window destroyed by another program (not a close request) ends the show through
+    # the display kit's error, with its report.
+    start_x
+    start_kira
+    open_windowed_show
+    wait_frame_shown "$found_window" 1023x1+1+2
+    xdotool windowclose "$found_window" || fail "cannot destroy the kira window"
+    wait_exit 10
+    [ "$exit_code" = "$display_failure_status" ] ||
+      fail "exit code $exit_code after the window was destroyed, expected $display_failure_status"
+    grep -qx 'display: the window was closed from outside the show' "$work/stderr" ||
+      fail "no report of the lost window on standard error"
+    ;;
   missing-music)
     start_x
     start_kira
@@ -328,7 +343,8 @@ case "$case_name" in
     unset DISPLAY
     start_kira
     wait_exit 20
-    [ "$exit_code" = 3 ] || fail "exit code $exit_code without a display, expected 3"
+    [ "$exit_code" = "$display_failure_status" ] ||
+      fail "exit code $exit_code without a display, expected $display_failure_status"
     grep -qx 'display: cannot open a 1024x768 window: no display available' "$work/stderr" ||
       fail "no report of the missing display on standard error"
     ;;

@@ -24,6 +24,7 @@
 #include "common/frame.h"
 #include "platform/display_kit.h"
 #include "platform/sdl/present_pacing.h"
+#include "platform/sdl/window_watch.h"
 #include "resources/program_icon.h"
 
 constexpr int kMaxSide = 16384;            // Largest width or height a surface or console takes
@@ -166,7 +167,8 @@ static int RefreshRateOf(SDL_Window* window) {
   return mode.refresh_rate;
 }
 
-// Moves every waiting SDL event into the key queue; a close request becomes Escape.
+// Moves every waiting SDL event into the key queue; a close request becomes Escape, and
+// a window destroyed from outside ends the show through the kit's error.
 static void PumpEvents(DisplayConsole::Impl& console) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -176,6 +178,8 @@ static void PumpEvents(DisplayConsole::Impl& console) {
       console.keys.push_back(kEscapeKey);  // A close request reads as Escape
     } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
       console.ticks.periodNs = MakeRefreshTicks(RefreshRateOf(console.window)).periodNs;
+    } else if (event.type == SDL_SYSWMEVENT && DestroysWindow(event.syswm.msg, console.window)) {
+      throw DynamicError("display: the window was closed from outside the show");
     }
   }
 }
@@ -228,6 +232,7 @@ void DisplayConsole::Open(const char* title, int width, int height, const PixelF
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlFailure("cannot open a " + size + " window");
   impl->videoStarted = true;
+  WatchWindowSystemEvents();
 
   // A full screen keeps the desktop's video mode; the frame is scaled smoothly to fit it.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
