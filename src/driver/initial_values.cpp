@@ -25,12 +25,15 @@ void SetInitialValues(bool diagnostics) {
   PolygonMultiplier = 2;
 }
 
-// Opens the parameters file for reading; a folder of that name counts as no file.
+// Opens the parameters file for reading. Only a regular file counts: a folder, a device
+// or a FIFO of that name is no file (opening a FIFO would wait for a writer for ever),
+// and the check is made again on what was opened, in case the name changed in between.
 static FILE* OpenParametersFile() {
+  struct stat status;
+  if (stat(ParametersPath, &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
   FILE* file = std::fopen(ParametersPath, "re");
   if (file == nullptr) return nullptr;
-  struct stat status;
-  if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
     std::fclose(file);
     return nullptr;
   }

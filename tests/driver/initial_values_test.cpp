@@ -2,7 +2,14 @@
 
 // The start-up values of the show and the reading of the parameters file.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <future>
 
 #include "common/numbers.h"
 #include "render/frame_composer.h"
@@ -40,11 +47,44 @@ TEST_F(ShowTest, ParametersFileGivesColourPeriodAndPulseGain) {
   }
 }
 
-TEST_F(ShowTest, FolderNamedLikeTheParametersFileCountsAsNoFile) {
-  std::filesystem::create_directory(kParametersFile);
-  ReadParameters();
-  EXPECT_EQ(ColourPeriod, 200 * kPi);
-  EXPECT_EQ(PulseGain, 200);
+// Only a regular file (or a link to one) is read; anything else of that name counts as
+// no file, and none of them may block: a FIFO's open would wait for a writer for ever.
+TEST_F(ShowTest, OnlyARegularFileNamedLikeTheParametersFileIsRead) {
+  struct NameCase {
+    const char* name;
+    std::function<void()> make;
+    int periodSteps;
+    int gain;
+  };
+  const NameCase cases[] = {
+      {"a folder", [] { std::filesystem::create_directory(kParametersFile); }, 200, 200},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo(kParametersFile, 0600), 0); }, 200, 200},
+      {"a link to a device", [] { std::filesystem::create_symlink("/dev/zero", kParametersFile); }, 200, 200},
+      {"a dangling link", [] { std::filesystem::create_symlink("nowhere.txt", kParametersFile); }, 200, 200},
+      {"a link to a regular file",
+       [] {
+         WriteFile("real.txt", {5, 6});
+         std::filesystem::create_symlink("real.txt", kParametersFile);
+       },
+       10, 12},
+  };
+  for (const NameCase& c : cases) {
+    std::filesystem::remove(kParametersFile);
+    c.make();
+    ColourPeriod = -1.0;
+    PulseGain = -1;
+    auto reading = std::async(std::launch::async, ReadParameters);
+    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      // Hand the blocked reader a writer, so that the failure ends instead of hanging.
+      const int writer = open(kParametersFile, O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) close(writer);
+      ADD_FAILURE() << c.name << ": reading the parameters did not return";
+      reading.wait();
+      continue;
+    }
+    EXPECT_EQ(ColourPeriod, static_cast<double>(c.periodSteps) * kPi) << c.name;
+    EXPECT_EQ(PulseGain, c.gain) << c.name;
+  }
 }
 
 TEST_F(ShowTest, ParametersComeFromTheFileAHostProgramNames) {

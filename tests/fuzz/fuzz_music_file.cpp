@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     total += got;
     MixToMono(interleaved.data(), channels, got, mono.data());
     analyser.Compute(mono.data(), bins);
+    // A magnitude is never negative, and a NaN or infinity would reach the sequencer's thresholds.
     for (float bin : bins) {
-      if (!(bin >= 0.0f) && !std::isnan(bin)) __builtin_trap();
+      if (!std::isfinite(bin) || bin < 0.0f) __builtin_trap();
     }
   }
   music->Seek(0);

@@ -15,6 +15,8 @@ static std::vector<float> SineOnBin(int bin, double amplitude, double phase) {
   return samples;
 }
 
+constexpr double kRelativeTolerance = 1e-4;  // What single-precision input and FFT need, with margin
+
 struct SineCase {
   int bin;
   double amplitude;
@@ -24,12 +26,15 @@ struct SineCase {
 static void ExpectReading(SpectrumAnalyser& analyser, const SineCase& sine) {
   std::vector<float> bins(kSpectrumBins, -1.0f);
   analyser.Compute(SineOnBin(sine.bin, sine.amplitude, sine.phase).data(), bins.data());
+  // Exact in real arithmetic; the single-precision input and FFT keep it to about 1e-6, so
+  // a slightly different window or scale (a Hamming window, a 1 % gain) fails.
   const double expected = 0.5 * sine.amplitude;
-  EXPECT_NEAR(bins[sine.bin], expected, 0.02 * expected)
+  EXPECT_NEAR(bins[sine.bin], expected, kRelativeTolerance * expected)
       << "bin " << sine.bin << " amplitude " << sine.amplitude << " phase " << sine.phase << ": read " << bins[sine.bin]
       << ", expected " << expected;
   // The Hann window spreads a centred sine over its two neighbours only, at half height.
-  EXPECT_NEAR(bins[sine.bin + 1], expected / 2, 0.02 * expected) << "bin " << sine.bin + 1;
+  EXPECT_NEAR(bins[sine.bin + 1], expected / 2, kRelativeTolerance * expected) << "bin " << sine.bin + 1;
+  EXPECT_NEAR(bins[sine.bin - 1], expected / 2, kRelativeTolerance * expected) << "bin " << sine.bin - 1;
   EXPECT_LT(bins[sine.bin + 3], 1e-4 * sine.amplitude + 1e-6) << "bin " << sine.bin + 3;
 }
 
@@ -65,7 +70,7 @@ TEST(MixToMono, LeftOnlyReadsHalfOfBothChannels) {
   MixToMono(both.data(), 2, kSpectrumWindow, mono.data());
   analyser.Compute(mono.data(), bothBins.data());
   EXPECT_NEAR(leftBins[80], 0.5 * bothBins[80], 1e-5);
-  EXPECT_NEAR(bothBins[80], 0.4, 0.008);
+  EXPECT_NEAR(bothBins[80], 0.4, 0.4 * kRelativeTolerance);
 }
 
 TEST(MixToMono, TakesTheMeanOfAnyChannelCount) {

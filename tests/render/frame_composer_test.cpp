@@ -17,6 +17,7 @@
 #include "plain_figure.h"
 #include "sequencer/scene_sequencer.h"
 #include "sequencer/spectrum_bands.h"
+#include "vector_builds.h"
 
 namespace {
 
@@ -433,7 +434,7 @@ TEST_F(ComposeFrameTest, EveryVectorBuildMatchesThePlainPasses) {
     expected = sentinel_;
     PlainBackgroundPass(expected.data(), block);
     for (PassVectors build : builds) {
-      if (!RunsPassVectors(build)) continue;
+      if (!RunsOrSaysSkipped(build)) continue;
       Pixel* frame = buffer.data() + i % kLinePixels;
       std::copy(sentinel_.begin(), sentinel_.end(), frame);
       BackgroundPassWith(build, frame, block);
@@ -451,7 +452,7 @@ TEST_F(ComposeFrameTest, EveryVectorBuildMatchesThePlainPasses) {
     expected = sentinel_;
     PlainFlashPass(expected.data(), picture);
     for (PassVectors build : builds) {
-      if (!RunsPassVectors(build)) continue;
+      if (!RunsOrSaysSkipped(build)) continue;
       Pixel* frame = buffer.data() + (k * 5) % kLinePixels;
       std::copy(sentinel_.begin(), sentinel_.end(), frame);
       FlashPassWith(build, frame, picture);

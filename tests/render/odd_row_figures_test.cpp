@@ -14,6 +14,7 @@
 #include "driver/initial_values.h"
 #include "driver/show_state.h"
 #include "render/polygon_figure.h"
+#include "vector_builds.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ class OddRowFiguresTest : public ::testing::Test {
       std::copy_n(sentinel_.begin() + y * kFrameWidth, kFrameWidth, drawn.begin() + y * kFrameWidth);
 
     for (PassVectors build : {PassVectors::Plain, PassVectors::Avx2, PassVectors::Avx512}) {
-      if (!RunsPassVectors(build)) continue;
+      if (!RunsOrSaysSkipped(build)) continue;
       auto oddRows = std::make_unique<OddRowFigures>(build);
       std::vector<Pixel> painted = sentinel_;
       oddRows->Draw(painted.data(), kColour, figures);
