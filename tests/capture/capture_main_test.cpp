@@ -710,3 +710,37 @@ TEST_F(KiraCapture, OnATerminalTheBarFitsItsWidthAndASummaryOrACleanLineEndsIt) 
   EXPECT_EQ(stopped.screen.substr(end - 4), "\r\x1b[K") << stopped.screen;
   EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"t.csv"});
 }
+
+// Music files that are not what they seem: a file of one sample (looped from memory, not
+// by a seek back for every sample), the music followed by 10 GB of zeros (a sparse file;
+// not scanned, and the same show as the music alone) and a chained file whose links have
+// different rates. Each capture finishes; timeout ends one that would crawl or hang.
+TEST_F(KiraCapture, MusicFilesThatAreNotWhatTheySeemPlayAtTheNormalPace) {
+  const std::string one = folder_ + "/one.ogg", padded = folder_ + "/padded.ogg", chained = folder_ + "/chained.ogg";
+  ASSERT_TRUE(WriteOggVorbis(one, 44100, 1, {0.5f}));
+  ASSERT_TRUE(WriteBytes(padded, FileContents(music_)));
+  ASSERT_EQ(truncate(padded.c_str(), static_cast<off_t>(int64_t{10} << 30)), 0);
+  ASSERT_TRUE(WriteChainedOggVorbis(chained, {8000, 44100},
+                                    {SineFrames(8000, 1, 8000, 258.4, 0.2, {0}), SineFrames(44100, 1, 44100, 258.4, 0.2, {0})}));
+  const std::string plain = folder_ + "/plain.csv";
+  ASSERT_EQ(Capture({"--seconds", "60", "--trace", plain}).status, 0);
+
+  // The one-sample file plays 200 s at 5 fps: few frames, 8.8 million samples, which a
+  // seek per sample would take minutes over.
+  const struct {
+    std::string music;
+    const char* seconds;
+    const char* fps;
+    size_t frames;
+  } cases[] = {{one, "200", "5", 1000}, {padded, "60", "60", 3600}, {chained, "60", "60", 3600}};
+  for (const auto& [music, seconds, fps, frames] : cases) {
+    const std::string trace = music + ".csv";
+    const ProgramRun run = RunProgram(
+        "/usr/bin/timeout", {"60", kCapture, "--music", music, "--seconds", seconds, "--fps", fps, "--trace", trace});
+    ASSERT_EQ(run.status, 0) << music << ": " << run.errors;
+    EXPECT_EQ(ParseTrace(FileContents(trace)).rows.size(), frames) << music;
+    if (music == padded) {
+      EXPECT_EQ(FileContents(trace), FileContents(plain)) << "the zeros after the music change the show";
+    }
+  }
+}

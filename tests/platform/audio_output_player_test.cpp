@@ -148,3 +148,55 @@ TEST_F(MusicPlayerTest, ShortDecodeKeepsTheWindowOnWhatWasHandedOut) {
     ASSERT_EQ(window[n], music[music.size() - kSpectrumWindow + n]) << "sample " << n;
   }
 }
+
+// A chained file of 1 s at 8 kHz and 2 s at 44.1 kHz plays for 3 s, and what the spectrum
+// sees in the second link is that link's samples, as the link alone would give them.
+TEST_F(MusicPlayerTest, EachLinkOfAChainedFilePlaysAtItsOwnRate) {
+  std::vector<float> second = SineFrames(44100, 1, 44100, 2000.0, 0.5, {0});
+  const std::vector<float> later = SineFrames(44100, 1, 44100, 6000.0, 0.5, {0});
+  second.insert(second.end(), later.begin(), later.end());
+  const std::string chained = folder + "/chained.ogg", alone = folder + "/second.ogg";
+  ASSERT_TRUE(WriteChainedOggVorbis(chained, {8000, 44100}, {SineFrames(8000, 1, 8000, 1000.0, 0.5, {0}), second}));
+  ASSERT_TRUE(WriteOggVorbis(alone, 44100, 1, second));
+  int error = 0;
+  auto reference = MusicFile::Open(alone.c_str(), error);
+  std::vector<float> decoded(88200);
+  ASSERT_EQ(reference->Read(decoded.data(), 88200), 88200);
+
+  auto player = Player(chained);
+  player->Play(false, false);
+  std::vector<float> left, block(2 * 1024);
+  std::vector<float> window(kSpectrumWindow);
+  for (long rendered = 0; rendered < 4 * kOutputRate; rendered += 1024) {
+    player->Render(block.data(), 1024);
+    for (int n = 0; n < 1024; ++n) left.push_back(block[2 * n]);
+    // 2.5 s into the show, 1.5 s into the second link: its window ends at its sample
+    // 66150, give or take the few samples the rate converter's output is rounded to.
+    if (rendered <= 110250 && 110250 < rendered + 1024) {
+      player->AudibleWindow(110250, window.data());
+      long offset = -1;
+      for (long end = 66150 - 16; end <= 66150 + 16 && offset < 0; ++end) {
+        if (std::equal(window.begin(), window.end(), decoded.begin() + end - kSpectrumWindow)) offset = end - 66150;
+      }
+      EXPECT_GE(offset, -16) << "the window holds no stretch of the second link near its sample 66150";
+    }
+  }
+  // The music ends after 3 s of output, not after its samples at the first link's rate (12 s).
+  long last = static_cast<long>(left.size()) - 1;
+  while (last > 0 && left[last] == 0.0f) --last;
+  EXPECT_NEAR(last, 3 * kOutputRate, kOutputRate / 100);
+}
+
+// A file of one sample loops from memory and fills every block the output asks for, the
+// way the device asks for them, instead of leaving most of each block silent.
+TEST_F(MusicPlayerTest, AOneSampleFileFillsEveryBlock) {
+  const std::string path = folder + "/one.ogg";
+  ASSERT_TRUE(WriteOggVorbis(path, 44100, 2, std::vector<float>{0.25f, 0.25f}));
+  auto player = Player(path);
+  player->Play(true, false);
+  std::vector<float> block(2 * 2048);
+  for (int n = 0; n < 8; ++n) player->Render(block.data(), 2048);
+  const float value = block[2 * 2047];
+  EXPECT_GT(std::fabs(value), 0.01f) << "the sample plays";
+  for (int n = 0; n < 2048; ++n) ASSERT_NEAR(block[2 * n], value, 1e-3) << "frame " << n << " of the last block";
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -153,11 +154,162 @@ TEST_F(MusicFileTest, ChainedLinksWithMoreChannelsKeepTheFirstLinksLayout) {
   ASSERT_NE(music, nullptr);
   EXPECT_EQ(music->Channels(), 1);
   EXPECT_EQ(music->LengthFrames(), 16000);
-  // libvorbisfile may end a seekable file at its first link; either way each frame
-  // read holds exactly one sample.
+  // Both links are read, from the first; each frame read holds exactly one sample.
   std::vector<float> samples;
-  const long frames = ReadToEnd(*music, &samples);
-  EXPECT_GE(frames, 8000);
-  EXPECT_LE(frames, 16000);
-  EXPECT_EQ(samples.size(), static_cast<size_t>(frames));
+  EXPECT_EQ(ReadToEnd(*music, &samples), 16000);
+  EXPECT_EQ(samples.size(), 16000u);
+}
+
+// Links of different rates: the reader tells each stretch's rate, never hands out frames
+// of two rates in one read, and reads every link from the first, in order. Short files
+// are decoded whole when they open and long ones as they are read: both are checked.
+TEST_F(MusicFileTest, ChainedLinksOfDifferentRatesAreReadAtTheirOwnRates) {
+  struct Link {
+    int rate;
+    long frames;
+  };
+  const std::vector<std::vector<Link>> files = {
+      {{8000, 8000}, {44100, 44100}},                   // Short enough to be held decoded
+      {{8000, 8000}, {44100, 44100}, {8000, 4000}},     // Back to the first rate
+      {{8000, 30000}, {44100, 50000}, {44100, 10000}},  // Read as it plays; the last two share a rate
+  };
+  for (const std::vector<Link>& links : files) {
+    const std::string chained = folder + "/chained.ogg";
+    std::vector<char> bytes;
+    std::vector<float> expected;
+    std::vector<MusicLink> stretches;
+    for (size_t i = 0; i < links.size(); ++i) {
+      const std::string one = folder + "/link.ogg";
+      ASSERT_TRUE(WriteOggVorbis(one, links[i].rate, 1, SineFrames(links[i].rate, 1, links[i].frames, 500.0 * (i + 1), 0.5, {0}),
+                                 static_cast<int>(i + 1)));
+      const std::vector<char> link = ReadBytes(one);
+      bytes.insert(bytes.end(), link.begin(), link.end());
+      int error = 0;
+      auto alone = MusicFile::Open(one.c_str(), error);
+      ASSERT_NE(alone, nullptr);
+      ASSERT_EQ(ReadToEnd(*alone, &expected) >= 0, true);
+      if (stretches.empty() || stretches.back().rate != links[i].rate) stretches.push_back({0, links[i].rate});
+      stretches.back().frames += links[i].frames;
+    }
+    WriteBytes(chained, bytes, bytes.size());
+    const std::string what = std::to_string(links.size()) + " links, " + std::to_string(expected.size()) + " frames";
+
+    int error = -1;
+    auto music = MusicFile::Open(chained.c_str(), error);
+    ASSERT_NE(music, nullptr) << what;
+    EXPECT_EQ(music->SampleRate(), links.front().rate) << what;
+    ASSERT_EQ(music->Links().size(), stretches.size()) << what;
+    for (size_t i = 0; i < stretches.size(); ++i) {
+      EXPECT_EQ(music->Links()[i].rate, stretches[i].rate) << what << ", stretch " << i;
+      EXPECT_EQ(music->Links()[i].frames, stretches[i].frames) << what << ", stretch " << i;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      // Reads of 3000 frames cross every boundary; each must stay inside one stretch.
+      std::vector<float> samples, block(3000);
+      size_t stretch = 0;
+      int64_t stretchEnd = stretches[0].frames;
+      for (long got; (got = music->Read(block.data(), 3000)) > 0;) {
+        const int64_t first = static_cast<int64_t>(samples.size());
+        while (first >= stretchEnd && stretch + 1 < stretches.size()) stretchEnd += stretches[++stretch].frames;
+        ASSERT_LE(first + got, stretchEnd) << what << ": a read from frame " << first << " crosses a change of rate";
+        ASSERT_EQ(music->ReadRate(), stretches[stretch].rate) << what << ", frame " << first;
+        samples.insert(samples.end(), block.begin(), block.begin() + got);
+      }
+      // The same samples as each link decoded on its own, in order.
+      EXPECT_EQ(samples, expected) << what << ", pass " << pass;
+      ASSERT_TRUE(music->Seek(0)) << what;
+    }
+    // A seek lands on the very frame, in any link (libvorbisfile's own lands some samples
+    // late inside a later link).
+    for (int64_t at = 1234; at < static_cast<int64_t>(expected.size()); at += 7919) {
+      ASSERT_TRUE(music->Seek(at)) << what;
+      std::vector<float> block(64);
+      const long got = music->Read(block.data(), 64);
+      block.resize(static_cast<size_t>(got));
+      EXPECT_EQ(block, std::vector<float>(expected.begin() + at, expected.begin() + at + got)) << what << ", seek to " << at;
+    }
+  }
+}
+
+// Whatever follows the last page (zeros of a preallocated download, 10 GB of them here,
+// costing no disk as a sparse file, or bytes that are not Ogg) is not music: the file
+// opens without reading through it, keeps its real length, reads to its real end and
+// starts again from there. A gap of zeros between two links is crossed. The test's
+// time limit catches a reader that scans the tail.
+TEST_F(MusicFileTest, WhatFollowsTheLastPageIsNeitherReadNorPlayed) {
+  const std::string longer = folder + "/long.ogg";
+  ASSERT_TRUE(WriteOggVorbis(longer, 8000, 1, SineFrames(8000, 1, 80000, 440.0, 0.5, {0})));
+  std::vector<char> noise(1 << 20);
+  std::mt19937 random(5);
+  for (char& byte : noise) byte = static_cast<char>(random());
+  struct TailCase {
+    const char* what;
+    std::string music;
+    int64_t tailBytes;       // Zeros appended after the music (a sparse file)
+    std::vector<char> tail;  // Or these bytes
+    bool secondLink;         // The music again after the tail, as a second link
+  };
+  const TailCase cases[] = {
+      {"10 GB of zeros after a short file", stereo48k, int64_t{10} << 30, {}, false},
+      {"10 GB of zeros after a long file", longer, int64_t{10} << 30, {}, false},
+      {"1 MB of random bytes", stereo48k, 0, noise, false},
+      {"100 kB of zeros between two links", stereo48k, 100000, {}, true},  // stereo48k again, as link 2
+  };
+  for (const TailCase& c : cases) {
+    std::vector<char> bytes = ReadBytes(c.music);
+    const size_t musicBytes = bytes.size();
+    int expectedLength = 0;
+    {
+      int error = 0;
+      expectedLength = static_cast<int>(MusicFile::Open(c.music.c_str(), error)->LengthFrames());
+    }
+    const std::string path = folder + "/tail.ogg";
+    if (c.secondLink) {
+      // The same music under another serial number, so that it is a link of its own.
+      ASSERT_TRUE(WriteOggVorbis(folder + "/again.ogg", 48000, 2, SineFrames(48000, 2, 30000, 1875.0, 0.5, {0, 1}), 2));
+      const std::vector<char> again = ReadBytes(folder + "/again.ogg");
+      bytes.resize(musicBytes + static_cast<size_t>(c.tailBytes), 0);
+      bytes.insert(bytes.end(), again.begin(), again.end());
+      expectedLength *= 2;
+      WriteBytes(path, bytes, bytes.size());
+    } else {
+      bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
+      WriteBytes(path, bytes, bytes.size());
+      if (c.tailBytes > 0) {
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(musicBytes + c.tailBytes)), 0) << c.what;
+      }
+    }
+
+    int error = -1;
+    auto music = MusicFile::Open(path.c_str(), error);
+    ASSERT_NE(music, nullptr) << c.what;
+    EXPECT_EQ(music->LengthFrames(), expectedLength) << c.what;
+    EXPECT_EQ(ReadToEnd(*music), expectedLength) << c.what;
+    ASSERT_TRUE(music->Seek(0)) << c.what;
+    EXPECT_EQ(ReadToEnd(*music), expectedLength) << c.what << ", after starting again";
+    ASSERT_TRUE(music->Seek(expectedLength - 10)) << c.what;
+    EXPECT_EQ(ReadToEnd(*music), 10) << c.what << ", from near the end";
+    std::filesystem::remove(path);
+  }
+}
+
+// A file of one sample, or a few, is held decoded: reading it again and again from its
+// start gives the same samples every time.
+TEST_F(MusicFileTest, AVeryShortFileReadsTheSameOnEveryPass) {
+  for (long frames : {1L, 3L, 700L}) {
+    const std::string path = folder + "/short.ogg";
+    ASSERT_TRUE(WriteOggVorbis(path, 44100, 2, SineFrames(44100, 2, frames, 3000.0, 0.5, {0, 1})));
+    int error = -1;
+    auto music = MusicFile::Open(path.c_str(), error);
+    ASSERT_NE(music, nullptr) << frames << " frames";
+    ASSERT_EQ(music->LengthFrames(), frames);
+    std::vector<float> first;
+    ASSERT_EQ(ReadToEnd(*music, &first), frames);
+    for (int pass = 0; pass < 3; ++pass) {
+      ASSERT_TRUE(music->Seek(0));
+      std::vector<float> again;
+      ASSERT_EQ(ReadToEnd(*music, &again), frames);
+      ASSERT_EQ(again, first) << frames << " frames, pass " << pass;
+    }
+  }
 }

@@ -57,6 +57,27 @@ bool WriteOggOtherCodec(const std::string& path) {
   return std::fclose(file) == 0 && ok;
 }
 
+bool WriteChainedOggVorbis(const std::string& path, const std::vector<int>& rates,
+                           const std::vector<std::vector<float>>& monoLinks) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  bool written = rates.size() == monoLinks.size();
+  const std::string part = path + ".link";
+  for (size_t i = 0; written && i < rates.size(); ++i) {
+    // Each link has a serial number of its own, as concatenated files do.
+    written = WriteOggVorbis(part, rates[i], 1, monoLinks[i], static_cast<int>(i + 1));
+    FILE* in = written ? std::fopen(part.c_str(), "rb") : nullptr;
+    written = in != nullptr;
+    char buffer[4096];
+    for (size_t got; written && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+      written = std::fwrite(buffer, 1, got, out) == got;
+    }
+    if (in != nullptr) std::fclose(in);
+  }
+  std::remove(part.c_str());
+  return std::fclose(out) == 0 && written;
+}
+
 std::vector<float> SineFrames(int sampleRate, int channels, long frames, double frequency, double amplitude,
                               const std::vector<int>& soundingChannels) {
   std::vector<float> samples(static_cast<size_t>(frames) * channels, 0.0f);

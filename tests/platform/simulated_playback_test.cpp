@@ -79,3 +79,58 @@ TEST(SimulatedPlayback, MusicShorterThanTheWindowRepeatsWithinIt) {
     ExpectWindow(playback, fixture, position, 2048);
   }
 }
+
+// A chained file of a 1 s link at 8 kHz and a 2 s link at 44.1 kHz, whose second link
+// changes its tone halfway, so that a window from the wrong place shows.
+struct TwoRates {
+  std::string chained;  // The two links
+  std::string second;   // The second link alone
+};
+
+static TwoRates MakeTwoRates() {
+  const std::string folder = MakeTempFolder();
+  std::vector<float> second = SineFrames(44100, 1, 44100, 2000.0, 0.5, {0});
+  const std::vector<float> later = SineFrames(44100, 1, 44100, 6000.0, 0.5, {0});
+  second.insert(second.end(), later.begin(), later.end());
+  TwoRates files = {folder + "/chained.ogg", folder + "/second.ogg"};
+  EXPECT_TRUE(WriteChainedOggVorbis(files.chained, {8000, 44100}, {SineFrames(8000, 1, 8000, 1000.0, 0.5, {0}), second}));
+  EXPECT_TRUE(WriteOggVorbis(files.second, 44100, 1, second));
+  return files;
+}
+
+TEST(SimulatedPlayback, EachLinkOfAChainedFileIsHeardAtItsOwnRate) {
+  const TwoRates files = MakeTwoRates();
+  int error = 0;
+  SimulatedPlayback chained(MusicFile::Open(files.chained.c_str(), error));
+  SimulatedPlayback second(MusicFile::Open(files.second.c_str(), error));
+
+  // frames at fps after the play start: 8000 samples in the first second, 88200 in the next two.
+  const struct {
+    int64_t frames;
+    int fps;
+    int64_t position;
+  } cases[] = {
+      {30, 60, 4000},            // Half way through the 8 kHz link
+      {1, 3, 2666},              // floor(8000 / 3)
+      {60, 60, 8000},            // The first sample of the 44.1 kHz link
+      {90, 60, 8000 + 22050},    // Half a second into it
+      {150, 60, 8000 + 66150},   // One and a half seconds into it
+      {210, 60, 96200 + 4000},   // The next pass, half way through the first link again
+      {101, 1, 33 * 96200 + 8000 + 44100},  // 101 s: 33 passes, then 1 s into the second link
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(chained.PositionAt(c.frames, c.fps), c.position) << c.frames << " frames at " << c.fps << " fps";
+  }
+  // One rate: floor(frames * rate / fps), as before.
+  EXPECT_EQ(second.PositionAt(7, 30), 7 * 44100 / 30);
+  EXPECT_EQ(second.PositionAt(123457, 60), int64_t{123457} * 44100 / 60);
+
+  // In the second link, the window is what the link alone gives at the same time into it.
+  SpectrumAnalyser analyser;
+  for (int64_t frames : {int64_t{75}, int64_t{150}, int64_t{179}}) {
+    std::vector<float> heard(kSpectrumWindow), alone(kSpectrumWindow);
+    chained.Window(chained.PositionAt(frames, 60), kSpectrumWindow, heard.data());
+    second.Window(second.PositionAt(frames - 60, 60), kSpectrumWindow, alone.data());
+    EXPECT_EQ(heard, alone) << "frame " << frames;
+  }
+}

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "render/frame_composer.h"
+#include "render/pass_targets.h"
 
 // Whether this processor runs build; when not, prints one line naming the build and the test, once per test.
 inline bool RunsOrSaysSkipped(PassVectors build) {

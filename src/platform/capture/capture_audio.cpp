@@ -101,8 +101,7 @@ int32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t request) {
   // A stream that does not play is heard at its start: the window holds nothing yet.
   int64_t position = 0;
   if (Audio.playing) {
-    position = SimulatedPlayPosition(CaptureFramesPresented() - Audio.playStartFrame, Audio.playback->SampleRate(),
-                                     CaptureConfig.fps);
+    position = Audio.playback->PositionAt(CaptureFramesPresented() - Audio.playStartFrame, CaptureConfig.fps);
   }
   float window[kSpectrumWindow];
   Audio.playback->Window(position, kSpectrumWindow, window);

@@ -1,7 +1,9 @@
 #include "platform/capture/simulated_playback.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/capture/capture_platform.h"
 #include "platform/common/spectrum.h"
 
 constexpr long kDecodeChunk = 4096;  // Frames decoded per read
@@ -9,9 +11,28 @@ constexpr long kDecodeChunk = 4096;  // Frames decoded per read
 SimulatedPlayback::SimulatedPlayback(std::unique_ptr<MusicFile> file)
     : file_(std::move(file)),
       history_(kPlaybackHistory),
-      interleaved_(static_cast<size_t>(kDecodeChunk) * file_->Channels()) {}
+      interleaved_(static_cast<size_t>(kDecodeChunk) * file_->Channels()) {
+  for (const MusicLink& link : file_->Links()) {
+    linkStarts_.push_back(passSeconds_);
+    passSeconds_ += static_cast<double>(link.frames) / link.rate;
+  }
+}
 
-int SimulatedPlayback::SampleRate() const { return file_->SampleRate(); }
+int64_t SimulatedPlayback::PositionAt(int64_t frames, int fps) const {
+  const std::vector<MusicLink>& links = file_->Links();
+  // One rate: exact integer arithmetic, frame n of a play is heard at floor(n * rate / fps).
+  if (links.size() == 1) return SimulatedPlayPosition(frames, links.front().rate, fps);
+  // Several: the pass and the stretch that the time falls in, in double precision, which
+  // is exact to far less than a sample over any show and the same on every system.
+  const double seconds = static_cast<double>(frames) / fps;
+  const double passes = std::floor(seconds / passSeconds_);
+  const double within = seconds - passes * passSeconds_;
+  int64_t sample = static_cast<int64_t>(passes) * file_->LengthFrames();
+  size_t link = 0;
+  while (link + 1 < links.size() && within >= linkStarts_[link + 1]) sample += links[link++].frames;
+  const double heard = std::floor((within - linkStarts_[link]) * links[link].rate);
+  return sample + std::clamp<int64_t>(static_cast<int64_t>(heard), 0, std::max<int64_t>(links[link].frames - 1, 0));
+}
 
 void SimulatedPlayback::Restart(int64_t start) {
   history_.Restart(start);
@@ -20,23 +41,30 @@ void SimulatedPlayback::Restart(int64_t start) {
 
 void SimulatedPlayback::DecodeUpTo(int64_t target) {
   float mono[kDecodeChunk];
+  const int channels = file_->Channels();
   bool lastReadEmpty = false;
   while (history_.End() < target) {
     const long wanted = static_cast<long>(std::min<int64_t>(kDecodeChunk, target - history_.End()));
-    long got = file_->Read(interleaved_.data(), wanted);
-    if (got == 0) {
-      // The end of the file: the stream starts again at its beginning. A file that
-      // yields nothing even from its start is heard as silence.
-      if (lastReadEmpty || !file_->Seek(0)) {
-        std::fill(mono, mono + wanted, 0.0f);
-        got = wanted;
-      } else {
-        lastReadEmpty = true;
+    // A chunk is filled across the end of the file, so that a file shorter than a chunk
+    // still costs one mix and one push per chunk.
+    long got = 0;
+    while (got < wanted) {
+      const long read = file_->Read(interleaved_.data() + got * channels, wanted - got);
+      if (read > 0) {
+        got += read;
+        lastReadEmpty = false;
         continue;
       }
+      // The end of the file: the stream starts again at its beginning. A file that
+      // yields nothing even from its start is heard as silence.
+      if (lastReadEmpty || !file_->Seek(0)) break;
+      lastReadEmpty = true;
+    }
+    if (got == 0) {
+      std::fill(mono, mono + wanted, 0.0f);
+      got = wanted;
     } else {
-      MixToMono(interleaved_.data(), file_->Channels(), got, mono);
-      lastReadEmpty = false;
+      MixToMono(interleaved_.data(), channels, got, mono);
     }
     history_.Push(mono, got);
   }

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -14,25 +17,160 @@
 // but holes still ends, but this bounds the holes skipped by one read all the same.
 constexpr int kMaxHolesPerRead = 4096;  // Holes one Read skips before it calls the rest the end
 constexpr long kMaxFramesPerDecode = 4096;  // Frames asked of libvorbisfile at a time
+// Bytes after the last Ogg page searched for another one before the rest counts as a tail
+// that is not music (zeros of a preallocated download, say). More than libvorbisfile
+// itself searches for the first page, so whatever it would open still opens.
+constexpr int64_t kMaxGapBytes = int64_t{1} << 22;
+constexpr int kPageHeaderBytes = 27;  // An Ogg page header before its segment table
+// A file of at most this many frames is decoded once when it opens: looping it from
+// memory costs nothing, where a seek back to its start for every pass would.
+constexpr int64_t kMaxFramesInMemory = int64_t{1} << 16;
+constexpr int64_t kMaxSamplesInMemory = int64_t{1} << 21;  // Samples (frames times channels) held at most
+
+// The part of the file handed to the decoder: from its start to the end of the last Ogg
+// page, so that the decoder's search for that page from the end never crosses the tail.
+struct SpanFile {
+  FILE* file = nullptr;
+  int64_t position = 0;
+  int64_t end = 0;
+};
 
 struct MusicFile::Impl {
   OggVorbis_File vorbis{};
+  SpanFile span;
+  bool vorbisOpen = false;
   int sampleRate = 0;
   int channels = 0;  // Of the first link; later links of a chained file are fitted to it
   int64_t lengthFrames = 0;
+  std::vector<MusicLink> links;
+  int readRate = 0;
+  // Frames of a new rate that the decoder gave while a read of another rate was under
+  // way; the next read starts with them.
+  std::vector<float> pending;
+  long pendingFrames = 0;
+  long pendingFirst = 0;
+  int pendingRate = 0;
+  // A short file, decoded whole: interleaved frames and the read position in them.
+  bool inMemory = false;
+  std::vector<float> decoded;
+  int64_t position = 0;
 };
 
-static size_t ReadFromFile(void* data, size_t size, size_t count, void* file) {
-  return std::fread(data, size, count, static_cast<FILE*>(file));
+static size_t ReadFromSpan(void* data, size_t size, size_t count, void* source) {
+  SpanFile& span = *static_cast<SpanFile*>(source);
+  if (size == 0 || span.position >= span.end) return 0;
+  const auto left = static_cast<uint64_t>(span.end - span.position);
+  const size_t items = static_cast<size_t>(std::min<uint64_t>(count, left / size));
+  const size_t got = std::fread(data, size, items, span.file);
+  span.position += static_cast<int64_t>(got * size);
+  return got;
 }
 
-static int SeekInFile(void* file, ogg_int64_t offset, int whence) {
-  return fseeko(static_cast<FILE*>(file), static_cast<off_t>(offset), whence);
+static int SeekInSpan(void* source, ogg_int64_t offset, int whence) {
+  SpanFile& span = *static_cast<SpanFile*>(source);
+  int64_t target = offset;
+  if (whence == SEEK_CUR) target += span.position;
+  if (whence == SEEK_END) target += span.end;
+  if (target < 0 || fseeko(span.file, static_cast<off_t>(target), SEEK_SET) != 0) return -1;
+  span.position = target;
+  return 0;
 }
 
-static int CloseFile(void* file) { return std::fclose(static_cast<FILE*>(file)); }
+static int CloseSpan(void* source) { return std::fclose(static_cast<SpanFile*>(source)->file); }
 
-static long TellInFile(void* file) { return static_cast<long>(ftello(static_cast<FILE*>(file))); }
+static long TellInSpan(void* source) { return static_cast<long>(static_cast<SpanFile*>(source)->position); }
+
+// Reads count bytes at offset; false when the file has fewer.
+static bool ReadAt(FILE* file, int64_t offset, unsigned char* bytes, size_t count) {
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(bytes, 1, count, file) == count;
+}
+
+// Offset of the first "OggS" at from .. from + kMaxGapBytes - 1, or -1 when there is none.
+static int64_t FindCapturePattern(FILE* file, int64_t from, int64_t size) {
+  constexpr size_t kBlock = 1 << 16;
+  static constexpr unsigned char kPattern[4] = {'O', 'g', 'g', 'S'};
+  std::vector<unsigned char> block(kBlock);
+  const int64_t stop = std::min(size, from + kMaxGapBytes);
+  // Blocks overlap by three bytes, so that a pattern across a block boundary is found.
+  for (int64_t at = from; at + 3 < stop; at += kBlock - 3) {
+    const size_t count = static_cast<size_t>(std::min<int64_t>(kBlock, stop - at));
+    if (!ReadAt(file, at, block.data(), count)) return -1;
+    const auto found = std::search(block.begin(), block.begin() + static_cast<long>(count), kPattern, kPattern + 4);
+    if (found != block.begin() + static_cast<long>(count)) return at + (found - block.begin());
+  }
+  return -1;
+}
+
+// Where the decoder's view of the file ends: just after the last Ogg page that a walk
+// from page to page reaches, the walk searching at most kMaxGapBytes past damage for
+// the next page. It reads the page headers and at most kMaxGapBytes more, whatever the
+// file's size. A file with no page at all keeps its first kMaxGapBytes, for the decoder
+// to judge.
+static int64_t FindMusicEnd(FILE* file, int64_t size) {
+  int64_t position = 0;
+  int64_t end = -1;
+  unsigned char header[kPageHeaderBytes + 255];
+  while (position < size) {
+    const bool isPage = ReadAt(file, position, header, kPageHeaderBytes) && std::memcmp(header, "OggS", 4) == 0 &&
+                        header[4] == 0 && ReadAt(file, position + kPageHeaderBytes, header + kPageHeaderBytes, header[26]);
+    if (isPage) {
+      int64_t length = kPageHeaderBytes + header[26];
+      for (int segment = 0; segment < header[26]; ++segment) length += header[kPageHeaderBytes + segment];
+      // A page cut short by the end of the file is the decoder's to judge.
+      position = std::min(size, position + length);
+      end = position;
+      continue;
+    }
+    position = FindCapturePattern(file, position + 1, size);
+    if (position < 0) break;
+  }
+  return end >= 0 ? end : std::min(size, kMaxGapBytes);
+}
+
+// The stretches of one rate of an opened file, from the decoder's table of links; false
+// when a link has no usable format.
+static bool ReadLinks(OggVorbis_File& vorbis, std::vector<MusicLink>& links, int64_t& total) {
+  links.clear();
+  total = 0;
+  const long count = ov_streams(&vorbis);
+  for (long link = 0; link < count; ++link) {
+    const vorbis_info* format = ov_info(&vorbis, static_cast<int>(link));
+    if (format == nullptr || format->rate < 1) return false;
+    const int rate = static_cast<int>(std::min<long>(format->rate, INT_MAX));
+    const int64_t frames = std::max<ogg_int64_t>(ov_pcm_total(&vorbis, static_cast<int>(link)), 0);
+    if (links.empty() || links.back().rate != rate) links.push_back({0, rate});
+    links.back().frames += frames;
+    total += frames;
+  }
+  return !links.empty();
+}
+
+// Decodes a short file whole; false (and nothing changed) when it gives no frame or more than fit.
+static bool DecodeIntoMemory(MusicFile& music, MusicFile::Impl& impl) {
+  const int channels = impl.channels;
+  std::vector<float> decoded;
+  std::vector<MusicLink> links;
+  std::vector<float> block(static_cast<size_t>(kMaxFramesPerDecode) * channels);
+  int64_t frames = 0;
+  while (true) {
+    const long got = music.Read(block.data(), kMaxFramesPerDecode);
+    if (got == 0) break;
+    frames += got;
+    if (frames > kMaxFramesInMemory) return false;
+    decoded.insert(decoded.end(), block.begin(), block.begin() + got * channels);
+    if (links.empty() || links.back().rate != music.ReadRate()) links.push_back({0, music.ReadRate()});
+    links.back().frames += got;
+  }
+  if (frames == 0) return false;
+  impl.decoded = std::move(decoded);
+  impl.links = std::move(links);
+  impl.lengthFrames = frames;
+  impl.inMemory = true;
+  impl.position = 0;
+  ov_clear(&impl.vorbis);
+  impl.vorbisOpen = false;
+  return true;
+}
 
 std::unique_ptr<MusicFile> MusicFile::Open(const char* path, int& errorCode) {
   struct stat info {};
@@ -42,38 +180,54 @@ std::unique_ptr<MusicFile> MusicFile::Open(const char* path, int& errorCode) {
     return nullptr;
   }
   FILE* file = std::fopen(path, "rbe");
-  if (file == nullptr) {
+  if (file == nullptr || fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (file != nullptr) std::fclose(file);
     errorCode = kAudioErrorFileOpen;
     return nullptr;
   }
 
   auto impl = std::make_unique<Impl>();
-  const ov_callbacks callbacks = {ReadFromFile, SeekInFile, CloseFile, TellInFile};
-  if (ov_open_callbacks(file, &impl->vorbis, nullptr, 0, callbacks) != 0) {
+  impl->span = {file, 0, FindMusicEnd(file, static_cast<int64_t>(info.st_size))};
+  const ov_callbacks callbacks = {ReadFromSpan, SeekInSpan, CloseSpan, TellInSpan};
+  if (std::fseek(file, 0, SEEK_SET) != 0 || ov_open_callbacks(&impl->span, &impl->vorbis, nullptr, 0, callbacks) != 0) {
     // On failure libvorbisfile leaves the file to its caller.
     std::fclose(file);
     errorCode = kAudioErrorFileFormat;
     return nullptr;
   }
+  impl->vorbisOpen = true;
 
   const vorbis_info* format = ov_info(&impl->vorbis, 0);
-  const ogg_int64_t length = ov_pcm_total(&impl->vorbis, -1);
-  if (format == nullptr || format->channels < 1 || format->rate < 1 || length < 1) {
+  if (format == nullptr || format->channels < 1 || !ReadLinks(impl->vorbis, impl->links, impl->lengthFrames) ||
+      impl->lengthFrames < 1) {
     ov_clear(&impl->vorbis);
     errorCode = kAudioErrorFileFormat;
     return nullptr;
   }
-  impl->sampleRate = static_cast<int>(std::min<long>(format->rate, 0x7FFFFFFF));
+  // libvorbisfile leaves a chained file ready to decode its last link, not its first.
+  if (ov_streams(&impl->vorbis) > 1 && ov_pcm_seek(&impl->vorbis, 0) != 0) {
+    ov_clear(&impl->vorbis);
+    errorCode = kAudioErrorFileFormat;
+    return nullptr;
+  }
+  impl->sampleRate = impl->links.front().rate;
   impl->channels = format->channels;
-  impl->lengthFrames = length;
+  impl->readRate = impl->sampleRate;
+  std::unique_ptr<MusicFile> music(new MusicFile(std::move(impl)));
+  Impl& opened = *music->impl_;
+  if (opened.lengthFrames <= kMaxFramesInMemory && opened.lengthFrames * opened.channels <= kMaxSamplesInMemory &&
+      !DecodeIntoMemory(*music, opened)) {
+    // Decoding it whole did not work out: it is read as it plays, from its start.
+    music->Seek(0);
+  }
   errorCode = kAudioOk;
-  return std::unique_ptr<MusicFile>(new MusicFile(std::move(impl)));
+  return music;
 }
 
 MusicFile::MusicFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 MusicFile::~MusicFile() {
-  ov_clear(&impl_->vorbis);
+  if (impl_->vorbisOpen) ov_clear(&impl_->vorbis);
 }
 
 int MusicFile::SampleRate() const { return impl_->sampleRate; }
@@ -82,33 +236,103 @@ int MusicFile::Channels() const { return impl_->channels; }
 
 int64_t MusicFile::LengthFrames() const { return impl_->lengthFrames; }
 
+const std::vector<MusicLink>& MusicFile::Links() const { return impl_->links; }
+
+int MusicFile::ReadRate() const { return impl_->readRate; }
+
+// Reads from a file decoded whole, up to the end of the stretch the position is in.
+static long ReadFromMemory(MusicFile::Impl& impl, float* interleaved, long frames) {
+  int64_t stretchEnd = 0;
+  for (const MusicLink& link : impl.links) {
+    stretchEnd += link.frames;
+    if (impl.position < stretchEnd) {
+      const long got = static_cast<long>(std::min<int64_t>(frames, stretchEnd - impl.position));
+      const float* from = impl.decoded.data() + impl.position * impl.channels;
+      std::copy(from, from + got * impl.channels, interleaved);
+      impl.position += got;
+      impl.readRate = link.rate;
+      return got;
+    }
+  }
+  return 0;
+}
+
 long MusicFile::Read(float* interleaved, long frames) {
-  const int channels = impl_->channels;
+  Impl& impl = *impl_;
+  if (impl.inMemory) return ReadFromMemory(impl, interleaved, frames);
+  const int channels = impl.channels;
   long written = 0;
+  if (impl.pendingFrames > 0) {
+    written = std::min(frames, impl.pendingFrames);
+    const float* from = impl.pending.data() + impl.pendingFirst * channels;
+    std::copy(from, from + written * channels, interleaved);
+    impl.pendingFirst += written;
+    impl.pendingFrames -= written;
+    impl.readRate = impl.pendingRate;
+    if (impl.pendingFrames > 0) return written;
+  }
   int holes = 0;
   while (written < frames) {
     float** planes = nullptr;
     int link = 0;
-    const long got = ov_read_float(&impl_->vorbis, &planes, static_cast<int>(std::min(frames - written, kMaxFramesPerDecode)), &link);
+    const long got = ov_read_float(&impl.vorbis, &planes, static_cast<int>(std::min(frames - written, kMaxFramesPerDecode)), &link);
     if (got == OV_HOLE && ++holes <= kMaxHolesPerRead) continue;
     if (got <= 0) break;
 
     // A chained file may change its channel count from link to link: keep the first
     // link's count, dropping extra channels and silencing missing ones.
-    const vorbis_info* format = ov_info(&impl_->vorbis, link);
+    const vorbis_info* format = ov_info(&impl.vorbis, link);
     const int linkChannels = format != nullptr ? format->channels : 0;
-    float* out = interleaved + written * channels;
+    const int rate = format != nullptr && format->rate >= 1 ? static_cast<int>(std::min<long>(format->rate, INT_MAX))
+                                                             : impl.sampleRate;
+    // Frames of another rate than those already read wait for the next read.
+    const bool keep = written > 0 && rate != impl.readRate;
+    if (keep) impl.pending.resize(static_cast<size_t>(got) * channels);
+    float* out = keep ? impl.pending.data() : interleaved + written * channels;
     for (long frame = 0; frame < got; ++frame) {
       for (int channel = 0; channel < channels; ++channel) {
         *out++ = channel < linkChannels ? planes[channel][frame] : 0.0f;
       }
     }
+    if (keep) {
+      impl.pendingFrames = got;
+      impl.pendingFirst = 0;
+      impl.pendingRate = rate;
+      break;
+    }
+    impl.readRate = rate;
     written += got;
   }
   return written;
 }
 
 bool MusicFile::Seek(int64_t frame) {
-  if (frame < 0 || frame >= impl_->lengthFrames) return false;
-  return ov_pcm_seek(&impl_->vorbis, frame) == 0;
+  Impl& impl = *impl_;
+  if (frame < 0 || frame >= impl.lengthFrames) return false;
+  if (impl.inMemory) {
+    impl.position = frame;
+    return true;
+  }
+  impl.pendingFrames = 0;
+  const int links = static_cast<int>(ov_streams(&impl.vorbis));
+  if (links <= 1) return ov_pcm_seek(&impl.vorbis, frame) == 0;
+  // libvorbisfile's sample-exact seek lands some samples off inside a later link of a
+  // chained file. Every link starts with a fresh decoder, so the link's own start is
+  // exact: go there and decode forward to the frame.
+  int link = 0;
+  int64_t linkStart = 0;
+  while (link + 1 < links && frame >= linkStart + std::max<ogg_int64_t>(ov_pcm_total(&impl.vorbis, link), 0)) {
+    linkStart += std::max<ogg_int64_t>(ov_pcm_total(&impl.vorbis, link), 0);
+    ++link;
+  }
+  if (ov_raw_seek(&impl.vorbis, impl.vorbis.offsets[link]) != 0) return false;
+  int holes = 0;
+  for (int64_t skip = frame - linkStart; skip > 0;) {
+    float** planes = nullptr;
+    const long got = ov_read_float(&impl.vorbis, &planes, static_cast<int>(std::min<int64_t>(skip, kMaxFramesPerDecode)), nullptr);
+    if (got == OV_HOLE && ++holes <= kMaxHolesPerRead) continue;
+    if (got <= 0) return false;
+    skip -= got;
+  }
+  return true;
 }

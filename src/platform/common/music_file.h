@@ -1,28 +1,42 @@
 #pragma once
 // Ogg Vorbis reading shared by the desktop and the capture platform: decodes as it
-// is read, never the whole file at once.
+// is read, never the whole file at once, except a short file, which is decoded once
+// when it opens so that looping it costs no seek.
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+// One stretch of a music file at one sample rate: a whole file, or the links of a chained
+// file in a row that share their rate.
+struct MusicLink {
+  int64_t frames;  // Frames in the stretch (0 for an empty link)
+  int rate;        // Samples per second per channel
+};
 
 class MusicFile {
  public:
   // Opens an Ogg Vorbis file by path; null on failure, with errorCode set to one of the
   // audio library's error codes (kAudioErrorFileOpen, kAudioErrorFileFormat, ...).
+  // Takes bounded time whatever follows the last Ogg page (a long tail of zeros, say).
   static std::unique_ptr<MusicFile> Open(const char* path, int& errorCode);
   ~MusicFile();
   MusicFile(const MusicFile&) = delete;
   MusicFile& operator=(const MusicFile&) = delete;
 
-  // Samples per second per channel, as the file says.
+  // Samples per second per channel of the first link, as the file says.
   int SampleRate() const;
   // Channels per frame (1 or more).
   int Channels() const;
-  // Length in frames (one sample per channel); at least 1 for an opened file.
+  // Length in frames (one sample per channel), all links together; at least 1 for an opened file.
   int64_t LengthFrames() const;
-  // Decodes up to frames frames at the current position into interleaved floats;
-  // returns the frames written, 0 only at the end of the file.
+  // The stretches of one rate, in file order; their frames add up to LengthFrames().
+  const std::vector<MusicLink>& Links() const;
+  // Decodes up to frames frames of one rate at the current position into interleaved floats;
+  // returns the frames written, 0 only at the end of the file. Stops early where the rate changes.
   long Read(float* interleaved, long frames);
+  // Samples per second of the frames the last Read returned.
+  int ReadRate() const;
   // Moves the read position to frame (0 .. LengthFrames() - 1); false when the file cannot seek there.
   bool Seek(int64_t frame);
 

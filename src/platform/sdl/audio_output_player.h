@@ -1,9 +1,11 @@
 #pragma once
 // One music file played at the output rate, looping without a gap: decodes as it plays
 // and keeps the latest decoded samples, mixed to mono, for the spectrum of what is heard.
-// Not thread-safe: the audio output and the show's thread share it under one lock.
+// Each link of a chained file plays at its own rate. Not thread-safe: the audio output
+// and the show's thread share it under one lock.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -31,19 +33,34 @@ class AudioOutputPlayer {
   int64_t RenderedFrames() const;
   // The output frames of music heard while the last unplayed frames of the latest render are still to play.
   int64_t HeardFrames(int64_t unplayed) const;
-  // The kSpectrumWindow mono samples, at the file's rate, that end at output frame outputFrame: 0 before the start and after a non-looping end.
+  // The kSpectrumWindow mono samples, at the file's rate there, that end at output frame outputFrame: 0 before the start and after a non-looping end.
   void AudibleWindow(int64_t outputFrame, float* mono) const;
+
+  // Where the music's rate changes: from output frame outputFrame on, file sample sample onwards is heard at rate.
+  struct RateChange {
+    int64_t outputFrame;
+    int64_t sample;
+    int rate;
+  };
 
  private:
   bool DecodeMore();
+  void Convert(const float* interleaved, long frames, int rate);
+  void ChangeRate(int rate);
+  long QueuedBytes() const;
 
   std::unique_ptr<MusicFile> file_;
   int outputRate_;
   long decodeBlock_ = 0;        // File frames decoded at a time
   _SDL_AudioStream* converter_ = nullptr;
+  int converterRate_ = 0;       // The rate converter_ takes
+  std::vector<float> drained_;  // Output of the converter of an earlier rate, still to play
+  size_t drainedFirst_ = 0;     // Its first sample not yet played
+  std::deque<RateChange> rateChanges_;  // Since Play, the first at output frame 0; old ones are dropped
   bool playing_ = false;
   bool loop_ = false;
   bool ended_ = false;
+  bool readSinceStart_ = false; // Whether the file gave a frame since it was last read from its start
   int64_t rendered_ = 0;        // Output frames of music since Play
   long padding_ = 0;            // Frames of silence that end the latest render, not in rendered_
   SampleRing history_;          // The latest decoded frames in mono, numbered since Play across loops
