@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/options_dialog.h"
+#include "resources/dialog_ids.h"
 #include "resources/windows_resources.h"
 
 static bool WriteFile(const std::string& path, const void* bytes, size_t size) {

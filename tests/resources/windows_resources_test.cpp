@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/options_dialog.h"
+#include "resources/dialog_ids.h"
 #include "resources/program_icon.h"
 
 static std::string ReadFile(const std::string& path) {
