@@ -37,7 +37,7 @@ key_text() {
   done
   "$cc" --version | head -n1
   "$cxx" --version | head -n1
-  sha256sum "${BASH_SOURCE[0]}" "$here/toolchain.cmake" | cut -d' ' -f1
+  sha256sum "$here/build_deps.sh" "$here/toolchain.cmake" | cut -d' ' -f1
 }
 
 cache_root=${KIRA_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/kira/windows-deps}
