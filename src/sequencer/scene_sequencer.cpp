@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "common/numbers.h"
-#include "common/portable_trig.h"
 #include "driver/show_state.h"
 #include "sequencer/spectrum_bands.h"
 
@@ -117,7 +116,7 @@ double QuietSum() {
 void UpdateLineColour() {
   // A ColourPeriod of 0 makes the angle infinite or NaN; both truncations then give 0 (black).
   const double angle = static_cast<double>(ElapsedMs) / ColourPeriod;
-  const double swing = kColourSwing * PortableCos(angle);
+  const double swing = kColourSwing * std::cos(angle);
   const uint32_t low = static_cast<uint32_t>(TruncateToInt(swing + kLowCentre));
   const uint32_t high = static_cast<uint32_t>(TruncateToInt(swing + kHighCentre));
   LineColour = high << 16 | low << 8 | low;
