@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/quoted_argument.h"
 #include "driver/frame_loop.h"
 #include "driver/show_state.h"
 
@@ -61,34 +62,17 @@ static std::vector<std::string_view> Split(std::string_view text, char separator
   }
 }
 
-// The text in quotes, with control bytes written as \xNN so an error stays one line.
-static std::string Quoted(std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string quoted = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      quoted += "\\x";
-      quoted += kHex[byte >> 4];
-      quoted += kHex[byte & 0xF];
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
-}
-
 bool ParseKeyList(const std::string& text, std::vector<CaptureKey>& keys, std::string& error) {
   keys.clear();
   for (std::string_view entry : Split(text, ',')) {
     const size_t colon = entry.find(':');
     if (colon == std::string_view::npos) {
-      error = "--keys: " + Quoted(entry) + " is not FRAME:KEY";
+      error = "--keys: " + QuotedArgument(entry) + " is not FRAME:KEY";
       return false;
     }
     CaptureKey key{};
     if (!ParseCount(entry.substr(0, colon), kMaxCaptureFrames, key.frame)) {
-      error = "--keys: " + Quoted(entry) + " does not start with a frame number";
+      error = "--keys: " + QuotedArgument(entry) + " does not start with a frame number";
       return false;
     }
     const std::string_view name = entry.substr(colon + 1);
@@ -105,7 +89,7 @@ bool ParseKeyList(const std::string& text, std::vector<CaptureKey>& keys, std::s
       known = true;
     }
     if (!known) {
-      error = "--keys: " + Quoted(name) + " is not Escape, K, R, T or a decimal key code";
+      error = "--keys: " + QuotedArgument(name) + " is not Escape, K, R, T or a decimal key code";
       return false;
     }
     keys.push_back(key);
@@ -130,11 +114,11 @@ bool ParseFrameList(const std::string& text, std::vector<FrameRange>& ranges, st
               ParseCount(entry.substr(dash + 1), kMaxCaptureFrames, range.last);
     }
     if (!valid) {
-      error = "--png-frames: " + Quoted(entry) + " is not a frame number or a range A-B";
+      error = "--png-frames: " + QuotedArgument(entry) + " is not a frame number or a range A-B";
       return false;
     }
     if (range.first > range.last) {
-      error = "--png-frames: the range " + Quoted(entry) + " ends before it starts";
+      error = "--png-frames: the range " + QuotedArgument(entry) + " ends before it starts";
       return false;
     }
     ranges.push_back(range);
@@ -231,7 +215,7 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
       continue;
     }
     if (optionsEnded || argument.rfind("-", 0) != 0 || argument == "-") {
-      error = "unexpected argument " + Quoted(argument) + ": kira-capture takes only options (see --help)";
+      error = "unexpected argument " + QuotedArgument(argument) + ": kira-capture takes only options (see --help)";
       return parse;
     }
     std::string inlineValue;
@@ -271,7 +255,7 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
       matched = true;
     }
     if (!matched) {
-      error = "unknown option " + Quoted(argv[i]) + " (see --help)";
+      error = "unknown option " + QuotedArgument(argv[i]) + " (see --help)";
       return parse;
     }
     if (std::find(seen.begin(), seen.end(), argument) != seen.end()) {
@@ -285,7 +269,7 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
   if (!fpsText.empty()) {
     int64_t fps = 0;
     if (!ParseCount(fpsText, kMaxCaptureFps, fps) || fps < 1) {
-      error = "--fps: " + Quoted(fpsText) + " is not a whole number from 1 to 1000";
+      error = "--fps: " + QuotedArgument(fpsText) + " is not a whole number from 1 to 1000";
       return parse;
     }
     options.fps = static_cast<int>(fps);
@@ -295,7 +279,7 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
     return parse;
   }
   if (!framesText.empty() && (!ParseCount(framesText, kMaxCaptureFrames, options.frames) || options.frames < 1)) {
-    error = "--frames: " + Quoted(framesText) + " is not a whole number from 1 to 1000000000";
+    error = "--frames: " + QuotedArgument(framesText) + " is not a whole number from 1 to 1000000000";
     return parse;
   }
   if (!secondsText.empty()) {
@@ -303,10 +287,10 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
       case SecondsParse::Frames:
         break;
       case SecondsParse::NotANumber:
-        error = "--seconds: " + Quoted(secondsText) + " is not a positive number of seconds such as 12 or 2.5";
+        error = "--seconds: " + QuotedArgument(secondsText) + " is not a positive number of seconds such as 12 or 2.5";
         return parse;
       case SecondsParse::TooManyFrames:
-        error = "--seconds: " + Quoted(secondsText) + " at " + std::to_string(options.fps) +
+        error = "--seconds: " + QuotedArgument(secondsText) + " at " + std::to_string(options.fps) +
                 " fps is more than 1000000000 frames, the most one capture makes";
         return parse;
     }
@@ -328,7 +312,7 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
     for (const FrameRange& range : options.pngFrames) any = any || range.first < count;
     if (!any) {
       error = "--png-frames: the capture makes frames 0 to " + std::to_string(count - 1) + ", so " +
-              Quoted(pngFramesText) + " writes no frame";
+              QuotedArgument(pngFramesText) + " writes no frame";
       return parse;
     }
   }
@@ -341,7 +325,7 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
   if (!crfText.empty()) {
     int64_t quality = 0;
     if (!ParseCount(crfText, kMaxVideoQuality, quality)) {
-      error = "--crf: " + Quoted(crfText) + " is not a whole number from 0 to 51";
+      error = "--crf: " + QuotedArgument(crfText) + " is not a whole number from 0 to 51";
       return parse;
     }
     options.videoQuality = static_cast<int>(quality);
@@ -350,7 +334,7 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
     bool known = false;
     for (const char* preset : kVideoPresets) known = known || presetText == preset;
     if (!known) {
-      error = "--preset: " + Quoted(presetText) +
+      error = "--preset: " + QuotedArgument(presetText) +
               " is not one of ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, veryslow, placebo";
       return parse;
     }
