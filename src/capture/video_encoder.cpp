@@ -21,8 +21,14 @@ constexpr const char* kSilentTrack = "anullsrc=channel_layout=stereo:sample_rate
 static volatile pid_t RunningEncoder = -1;
 
 void KillVideoEncoder() {
-  // Not SIGTERM: ffmpeg would go on to finish the file that is being removed.
-  if (RunningEncoder > 0) kill(RunningEncoder, SIGKILL);
+  // Not SIGTERM: ffmpeg would go on to finish the file that is being removed. And waited
+  // for: one that is opening its output as the signal comes would create it after the
+  // caller has removed it.
+  const pid_t encoder = RunningEncoder;
+  if (encoder <= 0) return;
+  kill(encoder, SIGKILL);
+  while (waitpid(encoder, nullptr, 0) < 0 && errno == EINTR) {
+  }
 }
 
 std::string FindProgram(const std::string& name) {
