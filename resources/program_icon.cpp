@@ -6,6 +6,7 @@
 
 #include "common/frame.h"
 #include "common/numbers.h"
+#include "common/portable_trig.h"
 #include "render/line_rasteriser.h"
 
 constexpr uint32_t kIconInk = 0xFFD06363;  // Opaque pale red, the colour the figure swings to
@@ -26,8 +27,8 @@ void PaintProgramIconAt(uint32_t* pixels, int size) {
   for (int k = 0; k < kIconPoints; ++k) {
     // Point 0 at the top, so the star stands upright.
     const double angle = k * (kPi + kPi) / kIconPoints - kPi / 2;
-    x[k] = TruncateToInt(centre + radius * std::cos(angle));
-    y[k] = TruncateToInt(centre + radius * std::sin(angle));
+    x[k] = TruncateToInt(centre + radius * PortableCos(angle));
+    y[k] = TruncateToInt(centre + radius * PortableSin(angle));
   }
   // Each chord drawn again across a square pen, at least 2 pixels wide so the star reads
   // at small sizes, and as thick for its size at large ones. The star stays inside the

@@ -21,6 +21,9 @@ test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick openbox x11-utils libxfixes-dev time file bash-completion
+  # The Windows programs: the cross compiler, Wine to test them, and what fetching and
+  # building the libraries from Debian's sources needs (tools/windows/build_deps.sh).
+  g++-mingw-w64-x86-64-posix wine64 dpkg-dev zip
 )
 
 # Runs a command as root: directly, or through sudo, asking for the password first so

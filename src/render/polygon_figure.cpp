@@ -3,16 +3,17 @@
 #include <cmath>
 
 #include "common/numbers.h"
+#include "common/portable_trig.h"
 #include "driver/show_state.h"
 #include "render/line_rasteriser.h"
 #include "render/star_points.h"
 
 // Offset of point k of a star from its centre: at angle k * step + base, truncated toward zero.
 static int32_t OffsetX(int32_t k, double base, double step, int32_t radius) {
-  return TruncateToInt(static_cast<double>(radius) * std::cos(static_cast<double>(k) * step + base));
+  return TruncateToInt(static_cast<double>(radius) * PortableCos(static_cast<double>(k) * step + base));
 }
 static int32_t OffsetY(int32_t k, double base, double step, int32_t radius) {
-  return TruncateToInt(static_cast<double>(radius) * std::sin(static_cast<double>(k) * step + base));
+  return TruncateToInt(static_cast<double>(radius) * PortableSin(static_cast<double>(k) * step + base));
 }
 
 // The base angle and the angle between neighbouring points of a star of last + 1 points.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/numbers.h"
+#include "common/portable_trig.h"
 #include "driver/show_state.h"
 #include "sequencer/spectrum_bands.h"
 
@@ -116,7 +117,7 @@ double QuietSum() {
 void UpdateLineColour() {
   // A ColourPeriod of 0 makes the angle infinite or NaN; both truncations then give 0 (black).
   const double angle = static_cast<double>(ElapsedMs) / ColourPeriod;
-  const double swing = kColourSwing * std::cos(angle);
+  const double swing = kColourSwing * PortableCos(angle);
   const uint32_t low = static_cast<uint32_t>(TruncateToInt(swing + kLowCentre));
   const uint32_t high = static_cast<uint32_t>(TruncateToInt(swing + kHighCentre));
   LineColour = high << 16 | low << 8 | low;

@@ -21,8 +21,16 @@ class ShowTest : public ::testing::Test {
     ResetFakePlatform();
     SetInitialValues(false);
     home_ = std::filesystem::current_path();
+#ifdef _WIN32
+    // No mkdtemp on Windows: the process id and a counter keep the folders apart.
+    static int made = 0;
+    folder_ = (std::filesystem::temp_directory_path() /
+               ("kira-driver-" + std::to_string(_getpid()) + "-" + std::to_string(made++))).string();
+    std::filesystem::create_directories(folder_);
+#else
     char pattern[] = "/tmp/kira-driver-XXXXXX";
     folder_ = mkdtemp(pattern);
+#endif
     std::filesystem::current_path(folder_);
   }
 

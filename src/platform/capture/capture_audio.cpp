@@ -63,7 +63,11 @@ StreamHandle BASS_StreamCreateFile(bool fromMemory, const void* file, uint32_t, 
   if (music == nullptr) return AudioFailStream(error);
   Audio.playback = std::make_unique<SimulatedPlayback>(std::move(music));
   if (Audio.analyser == nullptr) Audio.analyser = std::make_unique<SpectrumAnalyser>();
+#ifdef _WIN32
+  char* absolute = _fullpath(nullptr, path.c_str(), 0);
+#else
   char* absolute = realpath(path.c_str(), nullptr);
+#endif
   Audio.path = absolute != nullptr ? absolute : path;
   std::free(absolute);
   AudioSucceed();

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <numbers>
 
+#include "common/portable_trig.h"
+
 // FFTW's planner is not thread-safe; executing a plan is.
 static std::mutex PlannerLock;
 
@@ -22,7 +24,7 @@ SpectrumAnalyser::SpectrumAnalyser() : impl_(std::make_unique<Impl>()) {
   impl_->output = fftwf_alloc_complex(kSpectrumWindow / 2 + 1);
   impl_->plan = fftwf_plan_dft_r2c_1d(kSpectrumWindow, impl_->input, impl_->output, FFTW_ESTIMATE);
   for (int n = 0; n < kSpectrumWindow; ++n) {
-    impl_->window[n] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / kSpectrumWindow));
+    impl_->window[n] = static_cast<float>(0.5 - 0.5 * PortableCos(2.0 * std::numbers::pi * n / kSpectrumWindow));
   }
 }
 

@@ -1,0 +1,53 @@
+# The Windows build: cross-compiled with mingw-w64 (tools/windows/toolchain.cmake) against
+# the static libraries that tools/windows/build_deps.sh builds from Debian's sources into
+# KIRA_WINDOWS_DEPS. The programs need no DLL beside them, and the tests run under Wine.
+if(NOT KIRA_WINDOWS_DEPS OR NOT EXISTS ${KIRA_WINDOWS_DEPS}/.complete)
+  message(FATAL_ERROR "KIRA_WINDOWS_DEPS must name the folder tools/windows/build_deps.sh printed")
+endif()
+
+# Everything static, the C and C++ runtimes included: kira.exe runs from its zip alone.
+add_link_options(-static -static-libgcc -static-libstdc++)
+# UTF-8 as the programs' code page (the manifest) needs nothing more of the code, but the
+# C runtime must not translate line ends of the files written in text mode.
+add_compile_definitions(_WIN32_WINNT=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX)
+
+set(KIRA_DEPS_LIB ${KIRA_WINDOWS_DEPS}/lib)
+set(KIRA_DEPS_INCLUDE ${KIRA_WINDOWS_DEPS}/include)
+
+# kira_windows_library(NAME libraries...): one imported target over static archives of the cache.
+function(kira_windows_library name)
+  add_library(${name} INTERFACE IMPORTED GLOBAL)
+  set(files)
+  foreach(archive ${ARGN})
+    if(archive MATCHES "^-|^[a-z0-9_]+$")
+      list(APPEND files ${archive})
+    else()
+      list(APPEND files ${KIRA_DEPS_LIB}/${archive})
+    endif()
+  endforeach()
+  set_target_properties(${name} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${KIRA_DEPS_INCLUDE}
+    INTERFACE_LINK_LIBRARIES "${files}")
+endfunction()
+
+# The names the Linux build gets from pkg-config, so the folders' lists stay the same.
+kira_windows_library(PkgConfig::ZLIB libz.a)
+kira_windows_library(PkgConfig::OGG libogg.a)
+kira_windows_library(PkgConfig::VORBISFILE libvorbisfile.a libvorbis.a libogg.a)
+kira_windows_library(PkgConfig::VORBISENC libvorbisenc.a libvorbis.a libogg.a)
+kira_windows_library(PkgConfig::FFTW3F libfftw3f.a)
+kira_windows_library(PkgConfig::LIBPNG libpng16.a libz.a)
+# SDL's own system libraries (its sdl2.pc, Libs.private).
+kira_windows_library(PkgConfig::SDL2 libSDL2.a setupapi winmm imm32 version oleaut32 ole32 gdi32 uuid cfgmgr32 user32
+  advapi32 shell32)
+
+# GoogleTest from Debian's source package of it (libgtest-dev ships the sources).
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# ctest runs the Windows tests under Wine, in a prefix of this build (made on first use).
+find_program(KIRA_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(KIRA_WINE NAMES wine64 wine)
+if(KIRA_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/windows/wine_run.sh)
+endif()

@@ -1,0 +1,96 @@
+#include "common/portable_trig.h"
+
+#include <cmath>
+
+// Double-double numbers: value = hi + lo, |lo| at most half an ulp of hi. Every step is
+// plain IEEE double arithmetic (no fused multiply-add: the build forbids contraction),
+// so the same steps give the same bits everywhere.
+struct DoubleDouble {
+  double hi;
+  double lo;
+};
+
+constexpr double kReduceLimit = 1073741824.0;  // 2^30: k * each part of pi/2 stays exact below it
+constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+// pi/2 in parts of at most 21 significant bits, so that k * part is exact for |k| < 2^32.
+constexpr double kHalfPiParts[] = {0x1.921fb00000000p+0,  0x1.5110b00000000p-22, 0x1.1846900000000p-44,
+                                   0x1.1319800000000p-65, 0x1.45c0600000000p-86, 0x1.c1cd100000000p-107};
+constexpr double kSplitter = 134217729.0;  // 2^27 + 1: splits a double into two 26-bit halves
+
+static DoubleDouble FastTwoSum(double a, double b) {
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+static DoubleDouble TwoSum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+static DoubleDouble TwoProduct(double a, double b) {
+  const double p = a * b;
+  const double ca = kSplitter * a, cb = kSplitter * b;
+  const double ah = ca - (ca - a), bh = cb - (cb - b);
+  const double al = a - ah, bl = b - bh;
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+static DoubleDouble Add(DoubleDouble a, DoubleDouble b) {
+  const DoubleDouble s = TwoSum(a.hi, b.hi);
+  return FastTwoSum(s.hi, s.lo + (a.lo + b.lo));
+}
+
+static DoubleDouble Multiply(DoubleDouble a, DoubleDouble b) {
+  const DoubleDouble p = TwoProduct(a.hi, b.hi);
+  return FastTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
+static DoubleDouble Divide(DoubleDouble a, double b) {
+  const double q = a.hi / b;
+  const DoubleDouble p = TwoProduct(q, b);
+  return FastTwoSum(q, (((a.hi - p.hi) - p.lo) + a.lo) / b);
+}
+
+// x - k * pi/2 as a double-double, for |k| < 2^32.
+static DoubleDouble Reduce(double x, double k) {
+  DoubleDouble r = {x, 0.0};
+  for (double part : kHalfPiParts) r = Add(r, {-k * part, 0.0});
+  return r;
+}
+
+// sin(r) (odd terms from r) or cos(r) (even terms from 1) by Taylor's series, |r| <= pi/4 or a little more:
+// the first term left out is below 2^-100 of the sum.
+static double Series(DoubleDouble r, bool cosine) {
+  const DoubleDouble square = Multiply(r, r);
+  DoubleDouble term = cosine ? DoubleDouble{1.0, 0.0} : r;
+  DoubleDouble sum = term;
+  for (int n = cosine ? 2 : 3; n <= 27; n += 2) {
+    term = Divide(Multiply(term, square), -static_cast<double>(n) * (n - 1));
+    sum = Add(sum, term);
+  }
+  // The normalised sum's high part is the sum rounded to nearest.
+  return sum.hi + sum.lo;
+}
+
+// quadrant 0..3 of k, and whether sin (false) or cos (true) is asked.
+static double Evaluate(double x, bool cosine) {
+  const double k = std::nearbyint(x * kTwoOverPi);
+  const DoubleDouble r = Reduce(x, k);
+  const int quadrant = static_cast<int>(static_cast<long long>(k) & 3);
+  // sin(r + q pi/2) and cos(r + q pi/2) in terms of sin r and cos r.
+  const int shifted = cosine ? (quadrant + 1) & 3 : quadrant;
+  const double value = Series(r, shifted & 1);
+  return shifted & 2 ? -value : value;
+}
+
+double PortableSin(double x) {
+  if (!(std::fabs(x) <= kReduceLimit)) return std::sin(x);
+  if (x == 0.0) return x;  // Keeps the sign of zero
+  return Evaluate(x, false);
+}
+
+double PortableCos(double x) {
+  if (!(std::fabs(x) <= kReduceLimit)) return std::cos(x);
+  return Evaluate(x, true);
+}

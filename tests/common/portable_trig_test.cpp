@@ -1,0 +1,100 @@
+#include "common/portable_trig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "common/numbers.h"
+
+static uint64_t Bits(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+TEST(PortableTrig, ExactValuesAndSpecialInputs) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(Bits(PortableSin(0.0)), Bits(0.0));
+  EXPECT_EQ(Bits(PortableSin(-0.0)), Bits(-0.0));
+  EXPECT_EQ(PortableCos(0.0), 1.0);
+  EXPECT_EQ(PortableCos(-0.0), 1.0);
+  EXPECT_EQ(PortableSin(1e-300), 1e-300);
+  for (double x : {inf, -inf, nan}) {
+    EXPECT_TRUE(std::isnan(PortableSin(x))) << x;
+    EXPECT_TRUE(std::isnan(PortableCos(x))) << x;
+  }
+  // Quarter turns land on the right quadrant and sign.
+  const struct {
+    double x, sin, cos;
+  } cases[] = {{kPi / 2, 1.0, 6.123233995736766e-17},
+               {kPi, 1.2246467991473532e-16, -1.0},
+               {-kPi / 2, -1.0, 6.123233995736766e-17},
+               {3 * kPi / 2, -1.0, -1.8369701987210297e-16},
+               {0.5, 0.479425538604203, 0.8775825618903728},
+               {-0.5, -0.479425538604203, 0.8775825618903728},
+               {1000.0, 0.8268795405320025, 0.5623790762907029},
+               {123456789.0, 0.9901147518020355, 0.14025968153390964}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(PortableSin(c.x), c.sin) << "sin " << c.x;
+    EXPECT_EQ(PortableCos(c.x), c.cos) << "cos " << c.x;
+  }
+}
+
+// Every system computes the same bits: a digest of a sweep over the show's ranges is the
+// same number on Linux and under Wine.
+TEST(PortableTrig, SameBitsOnEverySystem) {
+  uint64_t digest = 1469598103934665603ull;
+  for (int i = -200000; i <= 200000; ++i) {
+    const double x = i * 0.0137 + i * 1e-9;
+    digest = (digest ^ Bits(PortableSin(x))) * 1099511628211ull;
+    digest = (digest ^ Bits(PortableCos(x))) * 1099511628211ull;
+  }
+  EXPECT_EQ(digest, 10984584320891751231ull);
+}
+
+#if defined(__GLIBC__) && defined(__x86_64__)
+// Nearest to the 64-bit-mantissa value of glibc's long double routines, wherever those are
+// clearly on one side of a midpoint between doubles.
+TEST(PortableTrig, RoundsCorrectly) {
+  std::mt19937_64 random(7);
+  for (double range : {0.8, 10.0, 1e4, 1e8}) {
+    std::uniform_real_distribution<double> pick(-range, range);
+    for (int i = 0; i < 20000; ++i) {
+      const double x = pick(random);
+      for (bool cosine : {false, true}) {
+        const long double exact = cosine ? cosl(x) : sinl(x);
+        const double nearest = static_cast<double>(exact);
+        const long double ulp = std::nextafter(nearest, 2.0 * nearest) - nearest;
+        const long double offBy = std::fabs(exact - static_cast<long double>(nearest)) / std::fabs(ulp);
+        if (offBy > 0.499L) continue;  // Too near a midpoint for the long double to decide
+        ASSERT_EQ(cosine ? PortableCos(x) : PortableSin(x), nearest) << (cosine ? "cos " : "sin ") << x;
+      }
+    }
+  }
+}
+
+// The show's pictures and spectrum did not change on Linux when these replaced the C
+// library's: every star offset and every Hann weight is the same.
+TEST(PortableTrig, ShowValuesMatchTheCLibrary) {
+  for (int n = 0; n < 2048; ++n) {
+    const double angle = 2.0 * kPi * n / 2048;
+    ASSERT_EQ(static_cast<float>(0.5 - 0.5 * PortableCos(angle)), static_cast<float>(0.5 - 0.5 * std::cos(angle))) << n;
+  }
+  for (uint32_t ms = 0; ms <= 250000; ms += 13) {
+    const double base = static_cast<double>(ms) / (3.0 * kPi);
+    const double step = (kPi + kPi) / 7.0;
+    for (int k = 0; k < 7; ++k) {
+      const double angle = k * step + base;
+      for (int radius : {1, 37, 300, 1024}) {
+        ASSERT_EQ(TruncateToInt(radius * PortableCos(angle)), TruncateToInt(radius * std::cos(angle))) << angle;
+        ASSERT_EQ(TruncateToInt(radius * PortableSin(angle)), TruncateToInt(radius * std::sin(angle))) << angle;
+      }
+    }
+  }
+}
+#endif

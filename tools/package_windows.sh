@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Makes dist/kira-windows-x64.zip: kira.exe, kira-capture.exe, the demo track as
+# qx-kirara.ogg, a README for Windows users and the licences of everything linked in.
+# Builds what is missing first (the Linux build makes the demo track).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+tools/setup.sh packages
+tools/setup.sh build build --target demo_track -- -DKIRA_WERROR=ON
+tools/windows/build.sh build-windows build
+deps=$(tools/windows/build_deps.sh --print)
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+pkg=$stage/kira
+mkdir -p "$pkg/licences"
+for exe in kira.exe kira-capture.exe; do
+  x86_64-w64-mingw32-strip -o "$pkg/$exe" "build-windows/$exe"
+done
+cp build/show/qx-kirara.ogg "$pkg/qx-kirara.ogg"
+# Windows users read text files with CRLF line ends.
+sed 's/$/\r/' tools/windows/README-windows.txt >"$pkg/README.txt"
+for f in "$deps"/licences/*.txt; do sed 's/$/\r/' "$f" >"$pkg/licences/$(basename "$f")"; done
+sed 's/$/\r/' /usr/share/doc/mingw-w64-common/copyright >"$pkg/licences/mingw-w64-runtime.txt"
+sed 's/$/\r/' /usr/share/doc/gcc-mingw-w64-base/copyright >"$pkg/licences/gcc-runtime.txt"
+
+mkdir -p dist
+rm -f dist/kira-windows-x64.zip.partial
+(cd "$stage" && zip -q -r -X "$top/dist/kira-windows-x64.zip.partial" kira)
+mv dist/kira-windows-x64.zip.partial dist/kira-windows-x64.zip
+echo "dist/kira-windows-x64.zip: $(du -h dist/kira-windows-x64.zip | cut -f1)"
