@@ -1,43 +1,24 @@
 // kira-capture: the show rendered offline on the capture platform.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "common/version.h"
 #include "driver/startup.h"
 #include "capture/capture_session.h"
+#include "capture/interrupts.h"
 #include "capture/output_file.h"
 #include "capture/progress_bar.h"
+#include "capture/terminal.h"
 #include "capture/video_encoder.h"
 
-// An interrupted capture removes its unfinished files and stops ffmpeg, then ends as
-// the signal would have ended it; so does one that a library aborts (FFTW does when
-// memory runs out).
-static void Interrupted(int signal) {
-  KillVideoEncoder();
-  RemovePendingFiles();
-  ClearProgressLine();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-// Opens /dev/null on standard input, output and error where they are closed, so that no
-// file opened later takes their place (and ffmpeg's messages never land in an output).
-static void FillStandardDescriptors() {
-  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
-    if (fcntl(descriptor, F_GETFD) >= 0) continue;
-    // The lowest free descriptor: this one, since those below it are open.
-    const int opened = open("/dev/null", O_RDWR);
-    if (opened >= 0 && opened != descriptor) close(opened);
-  }
-}
-
-static int Capture(int argc, char** argv) {
-  CaptureParse parse = ParseCaptureOptions(argc, argv);
+static int Capture(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  CaptureParse parse = ParseCaptureOptions(static_cast<int>(arguments.size()), argv.data());
   if (!parse.error.empty()) {
     std::fprintf(stderr, "kira-capture: %s\n", parse.error.c_str());
     return kCaptureUsage;
@@ -53,9 +34,7 @@ static int Capture(int argc, char** argv) {
 
   static CaptureSession session;
   session.options = parse.options;
-  // A stopped ffmpeg shows as a failed write, not as the end of this process.
-  std::signal(SIGPIPE, SIG_IGN);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGABRT}) std::signal(signal, Interrupted);
+  InstallInterruptHandlers();
   std::string error;
   if (const int status = PrepareCapture(session, error); status != kCaptureDone) {
     std::fprintf(stderr, "kira-capture: %s\n", error.c_str());
@@ -68,7 +47,7 @@ static int Capture(int argc, char** argv) {
   }
 
   try {
-    ConfigureCapturePlatform(session, !options.quiet && isatty(STDERR_FILENO));
+    ConfigureCapturePlatform(session, !options.quiet && StandardErrorIsTerminal());
     const int status = RunShow(nullptr, false);
     return FinishCapture(session, status);
   } catch (const std::bad_alloc&) {
@@ -80,9 +59,9 @@ static int Capture(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-  FillStandardDescriptors();
+  PrepareStandardStreams();
   try {
-    return Capture(argc, argv);
+    return Capture(ProgramArguments(argc, argv));
   } catch (const std::bad_alloc&) {
     KillVideoEncoder();
     RemovePendingFiles();

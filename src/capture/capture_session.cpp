@@ -1,13 +1,6 @@
 #include "capture/capture_session.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -18,26 +11,6 @@
 #include "capture/output_file.h"
 #include "capture/png_writer.h"
 #include "platform/display_kit.h"
-
-// True when path names a regular file that can be read; why not in reason otherwise.
-static bool ReadableFile(const std::string& path, std::string& reason) {
-  struct stat status;
-  if (stat(path.c_str(), &status) != 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    reason = "it is not a file";
-    return false;
-  }
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (descriptor < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  close(descriptor);
-  return true;
-}
 
 // True when the show can play the music at path; a one-line error that says how to mend it otherwise.
 static bool MusicPlayable(const std::string& path, std::string& error) {
@@ -68,25 +41,17 @@ static bool IsFrameName(const std::string& name) {
 
 // True when folder holds a PNG frame already.
 static bool HoldsFrames(const std::string& folder) {
-  DIR* entries = opendir(folder.c_str());
-  if (entries == nullptr) return false;
   bool found = false;
-  while (const dirent* entry = readdir(entries)) found = found || IsFrameName(entry->d_name);
-  closedir(entries);
+  for (const std::string& name : FolderEntryNames(folder)) found = found || IsFrameName(name);
   return found;
 }
 
 // Proves that a file can be made in folder, by making and removing the first frame's temporary file.
 static bool FolderWritable(const std::string& folder, std::string& error) {
-  const std::string probe = TemporaryPathFor(FramePngPath(folder, 0));
-  const int descriptor = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (descriptor < 0 && errno != EEXIST) {
-    error = "--png: cannot write frames in " + folder + ": " + std::strerror(errno);
+  std::string reason;
+  if (!ProbeNewFile(TemporaryPathFor(FramePngPath(folder, 0)), reason)) {
+    error = "--png: cannot write frames in " + folder + ": " + reason;
     return false;
-  }
-  if (descriptor >= 0) {
-    close(descriptor);
-    unlink(probe.c_str());
   }
   return true;
 }
@@ -99,9 +64,8 @@ struct NamedPath {
 
 // Checks the --png folder: a folder, or a name to create in a folder that exists.
 static int CheckPngFolder(const CaptureOptions& options, std::string& error) {
-  struct stat status;
-  if (lstat(options.png.c_str(), &status) == 0 || stat(options.png.c_str(), &status) == 0) {
-    if (stat(options.png.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+  if (PathPresent(options.png)) {
+    if (!InspectPath(options.png).folder) {
       error = "--png: " + options.png + " is not a folder";
       return kCaptureUsage;
     }
@@ -112,7 +76,7 @@ static int CheckPngFolder(const CaptureOptions& options, std::string& error) {
     return kCaptureDone;
   }
   std::string parent = FolderOf(options.png.back() == '/' ? options.png.substr(0, options.png.size() - 1) : options.png);
-  if (stat(parent.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+  if (!InspectPath(parent).folder) {
     error = "--png: cannot create the PNG folder " + options.png + ": its folder " + parent + " does not exist";
     return kCaptureFailed;
   }
@@ -138,10 +102,10 @@ static int CheckClashes(const CaptureSession& session, const std::vector<NamedPa
     }
   }
   const CaptureOptions& options = session.options;
-  struct stat png;
-  if (!options.png.empty() && stat(options.png.c_str(), &png) == 0) {
+  const PathStatus png = options.png.empty() ? PathStatus{} : InspectPath(options.png);
+  if (png.exists) {
     for (const NamedPath& output : outputs) {
-      if (output.file.folderDevice == png.st_dev && output.file.folderInode == png.st_ino &&
+      if (output.file.folderDevice == png.device && output.file.folderInode == png.inode &&
           IsFrameName(output.file.name)) {
         error = output.label + " is a frame of --png " + options.png;
         return kCaptureUsage;
@@ -162,12 +126,12 @@ int PrepareCapture(CaptureSession& session, std::string& error) {
   std::string reason;
   std::string folder;
   if (!options.dir.empty()) {
-    struct stat status;
-    if (stat(options.dir.c_str(), &status) != 0) {
-      error = "--dir: cannot use " + options.dir + ": " + std::strerror(errno);
+    const PathStatus status = InspectPath(options.dir);
+    if (!status.exists) {
+      error = "--dir: cannot use " + options.dir + ": " + status.problem;
       return kCaptureFailed;
     }
-    if (!S_ISDIR(status.st_mode)) {
+    if (!status.folder) {
       error = "--dir: " + options.dir + " is not a folder";
       return kCaptureUsage;
     }
@@ -245,15 +209,15 @@ int PrepareCapture(CaptureSession& session, std::string& error) {
     }
     // ffmpeg opens the temporary file by its name; only a stream is handed over open.
     if (!session.video.file.stream) {
-      close(session.video.file.descriptor);
+      CloseDescriptor(session.video.file.descriptor);
       session.video.file.descriptor = -1;
     }
   }
   if (!options.png.empty()) {
-    struct stat status;
-    if (stat(options.png.c_str(), &status) != 0) {
-      if (mkdir(options.png.c_str(), 0755) != 0) {
-        error = "--png: cannot create the PNG folder " + options.png + ": " + std::strerror(errno);
+    if (!InspectPath(options.png).exists) {
+      std::string reason;
+      if (!MakeFolder(options.png, reason)) {
+        error = "--png: cannot create the PNG folder " + options.png + ": " + reason;
         AbandonCapture(session);
         return kCaptureFailed;
       }
@@ -307,8 +271,8 @@ void PresentCapturedFrame(CaptureSession& session, const FrameValues& values, co
   if (!options.png.empty() && FrameSelected(options.pngFrames, values.frame)) {
     const std::string path = FramePngPath(options.png, values.frame);
     if (!WriteFramePng(path, pixels, width, height, error)) FailDuringShow(session, error);
-    struct stat written;
-    if (stat(path.c_str(), &written) == 0) session.pngBytes += written.st_size;
+    const PathStatus written = InspectPath(path);
+    if (written.exists) session.pngBytes += written.size;
     ++session.pngWritten;
   }
   if (!options.video.empty()) {
@@ -339,7 +303,7 @@ void AbandonCapture(CaptureSession& session) {
   AbandonTrace(session.trace);
   AbandonVideoEncoder(session.video);
   // Only a folder this run made, and only when empty: frames that were complete stay.
-  if (session.pngFolderMade) rmdir(session.options.png.c_str());
+  if (session.pngFolderMade) RemoveEmptyFolder(session.options.png);
 }
 
 // A size in bytes as people read it: 512 B, 3.4 kB, 12.0 MB, 1.2 GB.
@@ -359,9 +323,9 @@ static std::string ReadableSize(int64_t bytes) {
 
 // "name (size)" of a finished output; a stream has no size of its own.
 static std::string OutputSummary(const std::string& path, const PendingFile& file) {
-  struct stat status;
-  if (file.stream || stat(path.c_str(), &status) != 0) return path;
-  return path + " (" + ReadableSize(status.st_size) + ")";
+  const PathStatus status = file.stream ? PathStatus{} : InspectPath(path);
+  if (!status.exists) return path;
+  return path + " (" + ReadableSize(status.size) + ")";
 }
 
 std::string CaptureSummary(const CaptureSession& session, double realSeconds) {

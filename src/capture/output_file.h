@@ -3,10 +3,18 @@
 // when complete: it is written under a temporary name in the same folder and renamed at
 // the end; a symbolic link is followed and its target replaced so. A FIFO, a character
 // device or /dev/fd/N is a stream: written directly, in order, and never renamed over.
+// On Windows a character device (NUL, CON) or a named pipe is the stream; names are
+// UTF-8 there too, with either slash between folders.
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";  // Between folders in a path: Windows takes either
+#else
+constexpr const char* kPathSeparators = "/";  // Between folders in a path
+#endif
 
 enum class OutputKind {
   New,      // Nothing there yet: created under a temporary name, renamed at the end
@@ -24,10 +32,10 @@ struct OutputTarget {
   std::string problem;   // Why it is Refused or Unreachable; empty otherwise
   int descriptor = -1;   // For /dev/fd/N, /dev/stdout and the like: N; -1 otherwise
   bool exists = false;   // target exists now
-  dev_t device = 0;      // Identity of target when it exists
-  ino_t inode = 0;
-  dev_t folderDevice = 0;  // Identity of target's folder, with its name: the same file even before it exists
-  ino_t folderInode = 0;
+  uint64_t device = 0;   // Identity of target when it exists (device and inode; volume and file index on Windows)
+  uint64_t inode = 0;
+  uint64_t folderDevice = 0;  // Identity of target's folder, with its name: the same file even before it exists
+  uint64_t folderInode = 0;
   std::string name;      // Last component of target
 };
 
@@ -36,6 +44,7 @@ struct PendingFile {
   std::string tempPath;   // Where it is written meanwhile; empty once committed or discarded, and for a stream
   int descriptor = -1;    // Open for writing (the temporary file, or the stream) until a writer takes it
   bool stream = false;    // Written directly: nothing to rename or remove
+  bool replaces = false;  // The final name held a file when prepared; Windows replaces only then
 };
 
 // Follows path's links and says what it names and whether it may be written.
@@ -59,3 +68,34 @@ void RemovePendingFiles();
 void RegisterMadeFolder(const std::string& path);
 // The folder part of a path ("." for a bare name).
 std::string FolderOf(const std::string& path);
+
+// What a path names once links are followed, for the checks of inputs and folders.
+struct PathStatus {
+  bool exists = false;   // Something is there (false: see problem)
+  bool folder = false;
+  bool regular = false;  // A regular file
+  int64_t size = 0;      // Bytes of a regular file
+  uint64_t device = 0;   // Identity, as in OutputTarget
+  uint64_t inode = 0;
+  std::string problem;   // Why nothing can be seen there: "No such file or directory"
+};
+
+// Looks at path, following links.
+PathStatus InspectPath(const std::string& path);
+// True when anything is at path itself, a dangling link included.
+bool PathPresent(const std::string& path);
+// True when path is a regular file that can be opened for reading; why not in reason otherwise.
+bool ReadableFile(const std::string& path, std::string& reason);
+// The names in a folder (without . and ..); empty when it cannot be read.
+std::vector<std::string> FolderEntryNames(const std::string& folder);
+// Makes a folder; false with the reason when it cannot.
+bool MakeFolder(const std::string& path, std::string& reason);
+// Removes a folder if it is empty.
+void RemoveEmptyFolder(const std::string& path);
+// Creates path, which must not exist, and removes it again: proves that its folder takes
+// new files; false with the reason when it does not (a file already there counts as proof).
+bool ProbeNewFile(const std::string& path, std::string& reason);
+// Closes a descriptor of PendingFile.
+void CloseDescriptor(int descriptor);
+// This process's id, which keeps the temporary names of two captures apart.
+long CurrentProcessId();

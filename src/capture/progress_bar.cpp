@@ -1,11 +1,10 @@
 #include "capture/progress_bar.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+
+#include "capture/terminal.h"
 
 constexpr int kMinBarWidth = 10;       // Narrower than this, the bar is left out and the numbers stay
 constexpr int kDefaultColumns = 80;    // Width when the terminal does not tell
@@ -51,19 +50,12 @@ std::string FormatProgress(int64_t done, int64_t total, int fps, double realSeco
   return text;
 }
 
-// The terminal's columns, as standard error sees them now.
-static int TerminalWidth() {
-  winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return kDefaultColumns;
-}
-
 static double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 static void Draw(ProgressBar& bar) {
-  const std::string text = FormatProgress(bar.done, bar.total, bar.fps, SecondsSince(bar.start), TerminalWidth());
+  const std::string text = FormatProgress(bar.done, bar.total, bar.fps, SecondsSince(bar.start), TerminalColumns(kDefaultColumns));
   // Set first: an interruption in the middle of the text still clears it.
   BarOnScreen = 1;
   std::fprintf(stderr, "%s%s", kClearLine, text.c_str());
@@ -98,7 +90,6 @@ double EndProgress(ProgressBar& bar) {
 void ClearProgressLine() {
   if (!BarOnScreen) return;
   BarOnScreen = 0;
-  // write, not stdio: this runs inside signal handlers too.
-  const ssize_t ignored = write(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
-  (void)ignored;
+  // Not stdio: this runs inside signal handlers too.
+  WriteStandardError(kClearLine, sizeof kClearLine - 1);
 }

@@ -34,7 +34,8 @@ static bool WriteFailed(TraceWriter& trace, std::string& error) {
 
 bool OpenTrace(TraceWriter& trace, const std::string& path, std::string& error) {
   if (!PrepareFile(path, trace.file, error)) return false;
-  trace.stream = fdopen(trace.file.descriptor, "w");
+  // Binary: the rows end in \n on every system, so the trace has the same bytes everywhere.
+  trace.stream = fdopen(trace.file.descriptor, "wb");
   if (trace.stream == nullptr) {
     error = "cannot write " + path + ": " + std::strerror(errno);
     DiscardFile(trace.file);

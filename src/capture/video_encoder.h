@@ -12,7 +12,7 @@
 #include "capture/capture_options.h"
 #include "capture/output_file.h"
 
-constexpr const char* kVideoEncoderProgram = "ffmpeg";  // Looked up in PATH
+constexpr const char* kVideoEncoderProgram = "ffmpeg";  // Looked up in PATH (as ffmpeg.exe on Windows)
 
 struct VideoSettings {
   std::string outputPath;  // Where ffmpeg writes (the temporary name); empty: outputDescriptor
@@ -29,7 +29,10 @@ struct VideoSettings {
 struct VideoEncoder {
   PendingFile file;
   pid_t pid = -1;       // The ffmpeg process, -1 before the start and after the end
-  int pipe = -1;        // Write end of its standard input
+  intptr_t pipe = -1;   // Write end of its standard input: a descriptor (a handle on Windows), -1 when closed
+#ifdef _WIN32
+  void* process = nullptr;  // ffmpeg's process handle while it runs
+#endif
   std::string failure;  // Why a frame could not be written; the video is gone then
 };
 
@@ -42,7 +45,7 @@ std::string VideoContainerFor(const std::string& path);
 // The argument vector of ffmpeg (program name first) for these settings.
 std::vector<std::string> VideoEncoderArguments(const VideoSettings& settings);
 // Starts program with the arguments, its standard input a pipe, its standard output the stream
-// or /dev/null, and no other descriptor of ours but standard error; false with error set when it cannot.
+// or the null device, and no other descriptor of ours but standard error; false with error set when it cannot.
 bool StartVideoEncoder(VideoEncoder& encoder, const std::string& program, const VideoSettings& settings, std::string& error);
 // Sends one frame of width x height pixels; false with error set when the encoder has stopped,
 // which removes the unfinished video, and for every frame after that.

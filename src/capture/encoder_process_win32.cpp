@@ -1,0 +1,200 @@
+#include "capture/encoder_process.h"
+
+// ffmpeg on Windows: CreateProcessW with one quoted command line, a pipe on its standard
+// input, TerminateProcess to stop it.
+
+#include <windows.h>
+#include <io.h>
+
+#include <cstdio>
+
+#include "capture/interrupts.h"
+#include "capture/win32_text.h"
+
+constexpr DWORD kPipeBytes = 1 << 20;  // Pipe buffer to ffmpeg: fewer switches per 3 MB frame
+constexpr UINT kKilledStatus = 1;      // Exit status of an ffmpeg stopped from here
+
+// The ffmpeg process while it runs, for KillVideoEncoder.
+static HANDLE volatile RunningEncoder = nullptr;
+
+void KillVideoEncoder() {
+  // Waited for: one that is opening its output as the interruption comes would create it
+  // after the caller has removed it.
+  const HANDLE encoder = RunningEncoder;
+  if (encoder == nullptr) return;
+  TerminateProcess(encoder, kKilledStatus);
+  WaitForSingleObject(encoder, INFINITE);
+}
+
+std::string FindProgram(const std::string& name) {
+  // The program as it is named when it has a folder; else NAME.exe in a folder of PATH.
+  const std::string file = name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0 ? name : name + ".exe";
+  auto isProgram = [](const std::string& candidate) {
+    const DWORD attributes = GetFileAttributesW(WideText(candidate).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  };
+  if (name.find_first_of("/\\:") != std::string::npos) return isProgram(file) ? file : "";
+  const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  std::wstring path(size, L'\0');
+  path.resize(GetEnvironmentVariableW(L"PATH", path.data(), size));
+  const std::string folders = Utf8Text(path);
+  size_t start = 0;
+  while (start < folders.size()) {
+    size_t end = folders.find(';', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string folder = folders.substr(start, end - start);
+    // A folder may be quoted in PATH, and an empty entry is nothing.
+    if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') folder = folder.substr(1, folder.size() - 2);
+    if (!folder.empty()) {
+      const std::string candidate = folder + (folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + file;
+      if (isProgram(candidate)) return candidate;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+// One argument as the C runtime's command-line parser (and CommandLineToArgvW) reads it
+// back: quoted when it holds a space, a tab or a quote or is empty, with the backslashes
+// before a quote, and before the closing quote, doubled.
+static std::wstring QuotedForCommandLine(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+  std::wstring quoted = L"\"";
+  size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') backslashes = backslashes * 2 + 1;
+    quoted.append(backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+// An inheritable copy of handle for the child; nullptr when there is none.
+static HANDLE InheritableCopy(HANDLE handle) {
+  HANDLE copy = nullptr;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+      !DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  return copy;
+}
+
+bool StartEncoderProcess(VideoEncoder& encoder, const std::string& program, const std::vector<std::string>& args,
+                         int outputDescriptor, std::string& error) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE input = nullptr, frames = nullptr;
+  // The read end is ffmpeg's; ours, the write end, stays out of every child.
+  if (!CreatePipe(&input, &frames, &inherited, kPipeBytes) || !SetHandleInformation(frames, HANDLE_FLAG_INHERIT, 0)) {
+    error = "cannot start ffmpeg: " + SystemErrorText(GetLastError());
+    if (input != nullptr) CloseHandle(input);
+    if (frames != nullptr) CloseHandle(frames);
+    return false;
+  }
+  const HANDLE output =
+      outputDescriptor >= 0
+          ? InheritableCopy(reinterpret_cast<HANDLE>(_get_osfhandle(outputDescriptor)))
+          : CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
+  // Standard error is shared so that ffmpeg's own report reaches the user.
+  const HANDLE errors = InheritableCopy(GetStdHandle(STD_ERROR_HANDLE));
+
+  std::wstring commandLine;
+  for (const std::string& arg : args) commandLine += (commandLine.empty() ? L"" : L" ") + QuotedForCommandLine(WideText(arg));
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output != INVALID_HANDLE_VALUE ? output : nullptr;
+  startup.StartupInfo.hStdError = errors;
+  // Only these three are handed over, whatever else of ours may be inheritable.
+  HANDLE handed[3];
+  DWORD count = 0;
+  for (HANDLE handle : {startup.StartupInfo.hStdInput, startup.StartupInfo.hStdOutput, startup.StartupInfo.hStdError}) {
+    if (handle != nullptr) handed[count++] = handle;
+  }
+  SIZE_T listBytes = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &listBytes);
+  std::vector<char> list(listBytes);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+  DWORD flags = 0;
+  if (InitializeProcThreadAttributeList(attributes, 1, 0, &listBytes)) {
+    if (UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed, count * sizeof(HANDLE),
+                                  nullptr, nullptr)) {
+      startup.lpAttributeList = attributes;
+      flags = EXTENDED_STARTUPINFO_PRESENT;
+    }
+  }
+
+  PROCESS_INFORMATION process{};
+  // Started and recorded at once, so that an interruption in between cannot miss it.
+  HoldInterrupts();
+  const BOOL started = CreateProcessW(WideText(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
+                                      nullptr, nullptr, &startup.StartupInfo, &process);
+  const DWORD failure = GetLastError();
+  if (started) RunningEncoder = process.hProcess;
+  ReleaseInterrupts();
+  if (startup.lpAttributeList != nullptr) DeleteProcThreadAttributeList(attributes);
+  CloseHandle(input);
+  if (output != nullptr && output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  if (errors != nullptr) CloseHandle(errors);
+  if (!started) {
+    CloseHandle(frames);
+    error = "cannot start " + program + ": " + SystemErrorText(failure);
+    return false;
+  }
+  CloseHandle(process.hThread);
+  encoder.pid = static_cast<pid_t>(process.dwProcessId);
+  encoder.process = process.hProcess;
+  encoder.pipe = reinterpret_cast<intptr_t>(frames);
+  return true;
+}
+
+std::string WaitForEncoder(VideoEncoder& encoder) {
+  const HANDLE process = static_cast<HANDLE>(encoder.process);
+  DWORD status = 0;
+  const bool waited = WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &status);
+  const DWORD failure = GetLastError();
+  RunningEncoder = nullptr;
+  CloseHandle(process);
+  encoder.process = nullptr;
+  encoder.pid = -1;
+  if (!waited) return "ffmpeg could not be waited for: " + SystemErrorText(failure);
+  if (status == 0) return "";
+  // A crash ends a program with its exception's code (0xC0000005 and the like).
+  if (status >= 0xC0000000u) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
+    return std::string("ffmpeg ended abnormally with ") + code;
+  }
+  return "ffmpeg failed with exit status " + std::to_string(status);
+}
+
+bool WriteEncoderInput(VideoEncoder& encoder, const char* bytes, size_t size, std::string& reason) {
+  const HANDLE pipe = reinterpret_cast<HANDLE>(encoder.pipe);
+  while (size > 0) {
+    const DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(pipe, bytes, piece, &written, nullptr) || written == 0) {
+      const DWORD failure = GetLastError();
+      reason = failure == ERROR_BROKEN_PIPE || failure == ERROR_NO_DATA ? "ffmpeg stopped reading the frames"
+                                                                        : SystemErrorText(failure);
+      return false;
+    }
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+void CloseEncoderInput(VideoEncoder& encoder) {
+  if (encoder.pipe >= 0) CloseHandle(reinterpret_cast<HANDLE>(encoder.pipe));
+  encoder.pipe = -1;
+}
+
+// No gentler stop reaches a console program that is not in our console group.
+void StopEncoder(VideoEncoder& encoder) { TerminateProcess(static_cast<HANDLE>(encoder.process), kKilledStatus); }
