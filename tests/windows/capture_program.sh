@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# kira-capture.exe's face under Wine: the video needs ffmpeg.exe in PATH (one line when it
+# is missing), a fake ffmpeg.exe found there gets every frame and writes the video, and an
+# existing output is replaced only with -y; all in a folder with a space and non-ASCII letters.
+#   capture_program.sh CAPTURE_EXE FAKE_FFMPEG_EXE WRITE_TEST_OGG
+set -uo pipefail
+capture=$1 fake=$2 write_ogg=$3
+here=$(cd "$(dirname "$0")" && pwd)
+run=$here/../../tools/windows/wine_run.sh
+export WINEPREFIX=${WINEPREFIX:-$(dirname "$(readlink -f "$capture")")/wine-prefix}
+unset WINEPATH
+
+work=$(mktemp -d /tmp/kira-capture-program.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+out="$work/out kirā ü"
+mkdir -p "$out" "$work/fake"
+cp "$fake" "$work/fake/ffmpeg.exe"
+"$write_ogg" "$work/music.ogg" 1
+windows() { printf 'Z:%s' "$1" | tr / '\\'; }
+failures=0
+check() {  # check DESCRIPTION CONDITION...
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what" >&2; failures=$((failures + 1)); fi
+}
+capture() { "$run" "$capture" --music "$(windows "$work/music.ogg")" --frames 2 --quiet "$@" 2>"$work/errors"; }
+
+capture --video "$(windows "$out/show.mp4")"
+status=$?
+check "no ffmpeg.exe: status 1" test $status -eq 1
+check "no ffmpeg.exe: one line that says so" \
+  grep -qx 'kira-capture: --video needs the ffmpeg program, which is not installed (not found in PATH)' "$work/errors"
+check "no ffmpeg.exe: nothing written" test -z "$(ls -A "$out")"
+
+export WINEPATH="$(windows "$work/fake")" KIRA_FAKE_FFMPEG_LOG="$(windows "$work/ffmpeg.log")"
+capture --video "$(windows "$out/show.mp4")" --trace "$(windows "$out/trace.csv")"
+check "fake ffmpeg.exe: status 0" test $? -eq 0
+check "fake ffmpeg.exe: the video made under its name" grep -qx video "$out/show.mp4"
+check "fake ffmpeg.exe: two whole frames on its input" grep -qx "stdin $((2 * 1024 * 768 * 4))" "$work/ffmpeg.log"
+check "fake ffmpeg.exe: the temporary name as its output" grep -q '^file:Z:.*\\out kirā ü\\\.show\.partial-[0-9]*\.mp4$' "$work/ffmpeg.log"
+check "only the outputs are left" test "$(ls -A "$out" | tr '\n' ' ')" = "show.mp4 trace.csv "
+
+echo old >"$out/trace.csv"
+capture --trace "$(windows "$out/trace.csv")"
+check "an existing output without -y: status 2" test $? -eq 2
+check "an existing output without -y: one line" grep -qx "kira-capture: --trace .*trace.csv exists already (-y or --overwrite replaces it)" "$work/errors"
+check "an existing output without -y: untouched" grep -qx old "$out/trace.csv"
+capture --trace "$(windows "$out/trace.csv")" -y
+check "with -y: status 0" test $? -eq 0
+check "with -y: replaced by the whole trace" test "$(wc -l <"$out/trace.csv")" -eq 3
+check "with -y: no temporary file left" test "$(ls -A "$out" | tr '\n' ' ')" = "show.mp4 trace.csv "
+exit $((failures > 0))
