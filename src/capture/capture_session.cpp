@@ -1,6 +1,7 @@
 #include "capture/capture_session.h"
 
 #include <cstdio>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,11 @@ static bool MusicPlayable(const std::string& path, std::string& error) {
     return false;
   }
   return true;
+}
+
+// True when path ends in a separator between folders ("/", or also "\\" on Windows).
+static bool EndsInSeparator(const std::string& path) {
+  return !path.empty() && std::string_view(kPathSeparators).find(path.back()) != std::string_view::npos;
 }
 
 // True when the name is one the PNG frames take: frame-NNNNNN.png, six digits or more.
@@ -75,7 +81,7 @@ static int CheckPngFolder(const CaptureOptions& options, std::string& error) {
     }
     return kCaptureDone;
   }
-  std::string parent = FolderOf(options.png.back() == '/' ? options.png.substr(0, options.png.size() - 1) : options.png);
+  std::string parent = FolderOf(EndsInSeparator(options.png) ? options.png.substr(0, options.png.size() - 1) : options.png);
   if (!InspectPath(parent).folder) {
     error = "--png: cannot create the PNG folder " + options.png + ": its folder " + parent + " does not exist";
     return kCaptureFailed;
@@ -135,7 +141,7 @@ int PrepareCapture(CaptureSession& session, std::string& error) {
       error = "--dir: " + options.dir + " is not a folder";
       return kCaptureUsage;
     }
-    folder = options.dir.back() == '/' ? options.dir : options.dir + "/";
+    folder = EndsInSeparator(options.dir) ? options.dir : options.dir + "/";
   }
   session.musicPath = options.music.empty() ? folder + kMusicFile : options.music;
   session.paramsPath = options.params.empty() ? folder + kParametersFile : options.params;

@@ -159,7 +159,10 @@ std::string WaitForEncoder(VideoEncoder& encoder) {
   DWORD status = 0;
   const bool waited = WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &status);
   const DWORD failure = GetLastError();
+  // Forgotten before it is closed, so that an interruption never stops another process by it.
+  HoldInterrupts();
   RunningEncoder = nullptr;
+  ReleaseInterrupts();
   CloseHandle(process);
   encoder.process = nullptr;
   encoder.pid = -1;

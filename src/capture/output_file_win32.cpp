@@ -111,7 +111,10 @@ bool PathPresent(const std::string& path) {
 // Records the identity of target and of its folder.
 static void Identify(OutputTarget& output, HANDLE handle) {
   const size_t slash = output.target.find_last_of(kPathSeparators);
-  output.name = slash == std::string::npos ? output.target : output.target.substr(slash + 1);
+  // In lower case, as the file system compares names.
+  std::wstring name = WideText(slash == std::string::npos ? output.target : output.target.substr(slash + 1));
+  CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
+  output.name = Utf8Text(name);
   const PathStatus folder = InspectPath(FolderOf(output.target));
   if (folder.exists) {
     output.folderDevice = folder.device;
