@@ -22,7 +22,13 @@ check() {  # check DESCRIPTION CONDITION...
   local what=$1; shift
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what" >&2; failures=$((failures + 1)); fi
 }
-capture() { "$run" "$capture" --music "$(windows "$work/music.ogg")" --frames 2 --quiet "$@" 2>"$work/errors"; }
+# Its messages end in CR LF, as Windows text does.
+capture() {
+  "$run" "$capture" --music "$(windows "$work/music.ogg")" --frames 2 --quiet "$@" 2>"$work/errors.crlf"
+  local status=$?
+  tr -d '\r' <"$work/errors.crlf" >"$work/errors"
+  return $status
+}
 
 capture --video "$(windows "$out/show.mp4")"
 status=$?
