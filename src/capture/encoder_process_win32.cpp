@@ -75,6 +75,23 @@ static std::wstring QuotedForCommandLine(const std::wstring& argument) {
   return quoted + L"\"";
 }
 
+// A job that ends ffmpeg with this process, however this one ends (even killed from the
+// task manager), so that none goes on to finish a file under its temporary name; nullptr
+// when the system has none to give.
+static HANDLE EncoderJob() {
+  static const HANDLE job = [] {
+    const HANDLE made = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (made != nullptr && !SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+      CloseHandle(made);
+      return HANDLE(nullptr);
+    }
+    return made;
+  }();
+  return job;
+}
+
 // An inheritable copy of handle for the child; nullptr when there is none.
 static HANDLE InheritableCopy(HANDLE handle) {
   HANDLE copy = nullptr;
@@ -133,10 +150,15 @@ bool StartEncoderProcess(VideoEncoder& encoder, const std::string& program, cons
   PROCESS_INFORMATION process{};
   // Started and recorded at once, so that an interruption in between cannot miss it.
   HoldInterrupts();
-  const BOOL started = CreateProcessW(WideText(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
-                                      nullptr, nullptr, &startup.StartupInfo, &process);
+  const BOOL started = CreateProcessW(WideText(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      flags | CREATE_SUSPENDED, nullptr, nullptr, &startup.StartupInfo, &process);
   const DWORD failure = GetLastError();
-  if (started) RunningEncoder = process.hProcess;
+  if (started) {
+    // In the job before it runs a single instruction; without a job it runs all the same.
+    if (const HANDLE job = EncoderJob()) AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
+    RunningEncoder = process.hProcess;
+  }
   ReleaseInterrupts();
   if (startup.lpAttributeList != nullptr) DeleteProcThreadAttributeList(attributes);
   CloseHandle(input);

@@ -14,15 +14,16 @@
 #include "capture/video_encoder.h"
 #include "capture/win32_text.h"
 
-// A new folder in the temporary folder, named with a space and non-ASCII letters.
+// A new, empty folder in the temporary folder, named with a space and non-ASCII letters
+// (process ids come back, so a number is tried until the name is free).
 static std::string NewFolder() {
-  static int made = 0;
   wchar_t temporary[MAX_PATH];
   GetTempPathW(MAX_PATH, temporary);
-  const std::string folder = Utf8Text(temporary) + "kira capture ā ü " + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(++made);
-  CreateDirectoryW(WideText(folder).c_str(), nullptr);
-  return folder;
+  for (unsigned number = GetTickCount();; ++number) {
+    const std::string folder = Utf8Text(temporary) + "kira capture ā ü " + std::to_string(number);
+    if (CreateDirectoryW(WideText(folder).c_str(), nullptr)) return folder;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return folder;
+  }
 }
 
 static bool Exists(const std::string& path) { return GetFileAttributesW(WideText(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
