@@ -95,7 +95,7 @@ TEST_F(MusicFileTest, RefusesWhatIsNotOggVorbisWithItsErrorCode) {
   WriteBytes(folder + "/noise.ogg", noise, noise.size());
   WriteBytes(folder + "/headless.ogg", good, 60);
   WriteBytes(folder + "/capture-pattern-only.ogg", good, 4);
-  mkdir((folder + "/folder.ogg").c_str(), 0755);
+  std::filesystem::create_directory(folder + "/folder.ogg");
   ASSERT_TRUE(WriteOggOtherCodec(folder + "/other-codec.ogg"));
 
   const BadFile cases[] = {
