@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the whole suite in a normal build, the whole
 # suite again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
-# then every fuzz target for a bounded time. Exits non-zero on any failure.
+# then every fuzz target for a bounded time, and last the Windows programs under Wine and
+# their package. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
@@ -24,3 +25,10 @@ echo "== fuzz targets (sanitized, ${KIRA_FUZZ_SECONDS:-30} s each)"
 CC=clang CXX=clang++ tools/setup.sh build build-fuzz --target kira_fuzzers -- -DKIRA_FUZZ=ON \
   -DKIRA_FUZZ_SECONDS="${KIRA_FUZZ_SECONDS:-30}"
 ctest --test-dir build-fuzz --output-on-failure -L fuzz
+
+echo "== Windows programs (cross-built with mingw-w64, tested under Wine)"
+# The libraries are built from Debian's sources once (~/.cache/kira/windows-deps).
+tools/windows/build.sh build-windows build
+ctest --test-dir build-windows --output-on-failure -j"$jobs"
+tools/package_windows.sh
+bash tests/windows/package_check.sh dist/kira-windows-x64.zip

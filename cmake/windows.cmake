@@ -10,6 +10,8 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # UTF-8 as the programs' code page (the manifest) needs nothing more of the code, but the
 # C runtime must not translate line ends of the files written in text mode.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX)
+# Music files past 2 GiB seek as on Linux: 64-bit off_t and fseeko.
+add_compile_definitions(_FILE_OFFSET_BITS=64)
 
 set(KIRA_DEPS_LIB ${KIRA_WINDOWS_DEPS}/lib)
 set(KIRA_DEPS_INCLUDE ${KIRA_WINDOWS_DEPS}/include)
@@ -39,6 +41,8 @@ kira_windows_library(PkgConfig::LIBPNG libpng16.a libz.a)
 # SDL's own system libraries (its sdl2.pc, Libs.private).
 kira_windows_library(PkgConfig::SDL2 libSDL2.a setupapi winmm imm32 version oleaut32 ole32 gdi32 uuid cfgmgr32 user32
   advapi32 shell32)
+# SDL's headers are included by their bare names, as its sdl2.pc arranges on Linux.
+set_property(TARGET PkgConfig::SDL2 APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${KIRA_DEPS_INCLUDE}/SDL2)
 
 # GoogleTest from Debian's source package of it (libgtest-dev ships the sources).
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

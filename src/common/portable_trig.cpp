@@ -1,6 +1,7 @@
 #include "common/portable_trig.h"
 
 #include <cmath>
+#include <limits>
 
 // Double-double numbers: value = hi + lo, |lo| at most half an ulp of hi. Every step is
 // plain IEEE double arithmetic (no fused multiply-add: the build forbids contraction),
@@ -15,6 +16,7 @@ constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
 // pi/2 in parts of at most 21 significant bits, so that k * part is exact for |k| < 2^32.
 constexpr double kHalfPiParts[] = {0x1.921fb00000000p+0,  0x1.5110b00000000p-22, 0x1.1846900000000p-44,
                                    0x1.1319800000000p-65, 0x1.45c0600000000p-86, 0x1.c1cd100000000p-107};
+constexpr int kLastTerm = 27;  // The series' last factorial: the next term is below 2^-100 of the sum
 constexpr double kSplitter = 134217729.0;  // 2^27 + 1: splits a double into two 26-bit halves
 
 static DoubleDouble FastTwoSum(double a, double b) {
@@ -65,12 +67,44 @@ static double Series(DoubleDouble r, bool cosine) {
   const DoubleDouble square = Multiply(r, r);
   DoubleDouble term = cosine ? DoubleDouble{1.0, 0.0} : r;
   DoubleDouble sum = term;
-  for (int n = cosine ? 2 : 3; n <= 27; n += 2) {
+  for (int n = cosine ? 2 : 3; n <= kLastTerm; n += 2) {
     term = Divide(Multiply(term, square), -static_cast<double>(n) * (n - 1));
     sum = Add(sum, term);
   }
   // The normalised sum's high part is the sum rounded to nearest.
   return sum.hi + sum.lo;
+}
+
+constexpr int kExactTerms = 3;  // Terms after the first that the quick series sums as double-doubles
+constexpr double kTailError = 0x1p-48;   // Bound on the relative error of the quick series' double tail
+constexpr double kSeriesError = 0x1p-98;  // Bound on the relative error of everything else in either series
+
+// The same series with only its first terms in double-doubles and the small rest in plain
+// doubles; its result is the correctly rounded value wherever its error bound shows that
+// no rounding boundary lies near (all but about one input in a thousand), else NaN.
+static double QuickSeries(DoubleDouble r, bool cosine) {
+  const DoubleDouble square = Multiply(r, r);
+  DoubleDouble term = cosine ? DoubleDouble{1.0, 0.0} : r;
+  DoubleDouble sum = term;
+  int n = cosine ? 2 : 3;
+  for (int i = 0; i < kExactTerms; ++i, n += 2) {
+    term = Divide(Multiply(term, square), -static_cast<double>(n) * (n - 1));
+    sum = Add(sum, term);
+  }
+  // The rest, as term * (s/a1) (1 + (s/a2) (1 + ...)), from the innermost factor out.
+  double rest = 0.0;
+  for (int m = kLastTerm - (cosine ? 1 : 0); m >= n; m -= 2) {
+    rest = square.hi * (1.0 + rest) / (-static_cast<double>(m) * (m - 1));
+  }
+  const double tail = term.hi * rest;
+  sum = Add(sum, {tail, 0.0});
+  // sum.hi is sum rounded to nearest; the true value lies within bound of sum.hi + sum.lo,
+  // so it rounds to sum.hi too while that margin stays inside half the smaller ulp.
+  const double bound = std::fabs(tail) * kTailError + std::fabs(sum.hi) * kSeriesError;
+  const double magnitude = std::fabs(sum.hi);
+  const double halfUlp = (magnitude - std::nextafter(magnitude, 0.0)) * 0.5;
+  if (std::fabs(sum.lo) + bound < halfUlp) return sum.hi;
+  return std::numeric_limits<double>::quiet_NaN();
 }
 
 // quadrant 0..3 of k, and whether sin (false) or cos (true) is asked.
@@ -80,7 +114,8 @@ static double Evaluate(double x, bool cosine) {
   const int quadrant = static_cast<int>(static_cast<long long>(k) & 3);
   // sin(r + q pi/2) and cos(r + q pi/2) in terms of sin r and cos r.
   const int shifted = cosine ? (quadrant + 1) & 3 : quadrant;
-  const double value = Series(r, shifted & 1);
+  double value = QuickSeries(r, shifted & 1);
+  if (std::isnan(value)) value = Series(r, shifted & 1);
   return shifted & 2 ? -value : value;
 }
 

@@ -9,6 +9,13 @@
 #include "driver/startup.h"
 #include "platform/sdl/present_pacing.h"
 
+// Where an installed show keeps its demo track; a Windows show has only the folder it runs in.
+#ifdef KIRA_SHARE_DIR
+static const char* const kInstalledMusic = KIRA_SHARE_DIR "/qx-kirara.ogg";
+#else
+static const char* const kInstalledMusic = "";
+#endif
+
 int main(int argc, char** argv) {
   const ShowArguments arguments = ParseShowArguments(argc, argv);
   if (!arguments.error.empty()) {
@@ -25,7 +32,7 @@ int main(int argc, char** argv) {
   }
 
   SetPresentPacing(!arguments.unpaced);
-  const std::string music = ChooseMusic(arguments.music, KIRA_SHARE_DIR "/qx-kirara.ogg");
+  const std::string music = ChooseMusic(arguments.music, kInstalledMusic);
   MusicPath = music.c_str();
   return RunShow(nullptr, false);
 }

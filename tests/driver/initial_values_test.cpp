@@ -2,11 +2,8 @@
 
 // The start-up values of the show and the reading of the parameters file.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -47,6 +44,12 @@ TEST_F(ShowTest, ParametersFileGivesColourPeriodAndPulseGain) {
   }
 }
 
+#ifndef _WIN32
+// FIFOs and links to devices are of POSIX systems.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Only a regular file (or a link to one) is read; anything else of that name counts as
 // no file, and none of them may block: a FIFO's open would wait for a writer for ever.
 TEST_F(ShowTest, OnlyARegularFileNamedLikeTheParametersFileIsRead) {
@@ -86,6 +89,7 @@ TEST_F(ShowTest, OnlyARegularFileNamedLikeTheParametersFileIsRead) {
     EXPECT_EQ(PulseGain, c.gain) << c.name;
   }
 }
+#endif
 
 TEST_F(ShowTest, ParametersComeFromTheFileAHostProgramNames) {
   WriteFile(kParametersFile, {1, 1});

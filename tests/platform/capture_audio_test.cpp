@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,9 @@ TEST_F(CaptureAudio, MusicFromTheCommandLineAndTheVolumeAreRecordedForTheSoundTr
   ASSERT_TRUE(BASS_StreamPlay(stream, false, kStreamLoopFlag));
   const CaptureMusicState music = CaptureMusic();
   EXPECT_TRUE(music.streamOpen && music.playing && music.muted);
-  EXPECT_EQ(music.path, music_);
+  // The same file, whichever separators the absolute path was written with.
+  EXPECT_EQ(std::filesystem::path(music.path).lexically_normal().string(),
+            std::filesystem::path(music_).lexically_normal().string());
   float bins[kSpectrumBins];
   EXPECT_EQ(BASS_ChannelGetData(stream, bins, 0x80000003), -1);  // Only the show's request is known
   EXPECT_EQ(BASS_ErrorGetCode(), kAudioErrorIllegal);

@@ -1,8 +1,6 @@
 #include "platform/common/music_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -97,7 +95,7 @@ TEST_F(MusicFileTest, RefusesWhatIsNotOggVorbisWithItsErrorCode) {
   WriteBytes(folder + "/noise.ogg", noise, noise.size());
   WriteBytes(folder + "/headless.ogg", good, 60);
   WriteBytes(folder + "/capture-pattern-only.ogg", good, 4);
-  mkdir((folder + "/folder.ogg").c_str(), 0755);
+  std::filesystem::create_directory(folder + "/folder.ogg");
   ASSERT_TRUE(WriteOggOtherCodec(folder + "/other-codec.ogg"));
 
   const BadFile cases[] = {
@@ -276,7 +274,9 @@ TEST_F(MusicFileTest, WhatFollowsTheLastPageIsNeitherReadNorPlayed) {
       bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
       WriteBytes(path, bytes, bytes.size());
       if (c.tailBytes > 0) {
-        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(musicBytes + c.tailBytes)), 0) << c.what;
+        std::error_code error;
+        std::filesystem::resize_file(path, musicBytes + static_cast<uintmax_t>(c.tailBytes), error);
+        ASSERT_FALSE(error) << c.what << ": " << error.message();
       }
     }
 
@@ -289,6 +289,7 @@ TEST_F(MusicFileTest, WhatFollowsTheLastPageIsNeitherReadNorPlayed) {
     EXPECT_EQ(ReadToEnd(*music), expectedLength) << c.what << ", after starting again";
     ASSERT_TRUE(music->Seek(expectedLength - 10)) << c.what;
     EXPECT_EQ(ReadToEnd(*music), 10) << c.what << ", from near the end";
+    music.reset();  // An open file cannot be removed on Windows
     std::filesystem::remove(path);
   }
 }

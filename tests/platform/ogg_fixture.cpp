@@ -1,13 +1,13 @@
 #include "ogg_fixture.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <numbers>
+#include <random>
 
 #include "tools/ogg_vorbis_writer.h"
 
@@ -100,11 +100,17 @@ static void RemoveMadeFolders() {
   for (const std::string& folder : MadeFolders()) std::filesystem::remove_all(folder, ignored);
 }
 
+// A new folder under the system's temporary folder, named at random (no mkdtemp on Windows).
 std::string MakeTempFolder() {
-  char pattern[] = "/tmp/kira-test-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made == nullptr) return "/tmp";
-  if (MadeFolders().empty()) std::atexit(RemoveMadeFolders);
-  MadeFolders().push_back(made);
-  return made;
+  static std::mt19937_64 names{std::random_device{}()};
+  std::error_code error;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+  for (int attempt = 0; attempt < 100 && !error; ++attempt) {
+    const std::filesystem::path folder = temp / ("kira-test-" + std::to_string(names()));
+    if (!std::filesystem::create_directory(folder, error)) continue;
+    if (MadeFolders().empty()) std::atexit(RemoveMadeFolders);
+    MadeFolders().push_back(folder.string());
+    return folder.string();
+  }
+  return temp.string();
 }

@@ -3,7 +3,9 @@
 // clock takes its place, so the music still advances and is analysed.
 
 #include <SDL.h>
+#ifdef __linux__
 #include <alsa/asoundlib.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -81,11 +83,15 @@ static void RunSilentOutput() {
   }
 }
 
+#ifdef __linux__
 // ALSA prints every failed probe on standard error; a machine without sound is no error here.
 static void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 static bool OpenDevice() {
+#ifdef __linux__
   snd_lib_error_set_handler(IgnoreAlsaMessage);
+#endif
   // Interrupt and terminate signals end the program as usual, in the dialog too.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;

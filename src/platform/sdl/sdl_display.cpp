@@ -149,10 +149,14 @@ static void ReleaseDisplay(DisplayConsole::Impl& console) {
 // SDL's drivers for a desktop session, as the environment offers them; empty without
 // one. SDL's other drivers (off-screen, a bare console) would run the show unseen.
 static std::string DesktopVideoDrivers() {
+#ifdef _WIN32
+  return "windows";
+#else
   std::string drivers;
   if (std::getenv("DISPLAY") != nullptr) drivers = "x11";
   if (std::getenv("WAYLAND_DISPLAY") != nullptr) drivers += drivers.empty() ? "wayland" : ",wayland";
   return drivers;
+#endif
 }
 
 static void RequireOpen(const DisplayConsole::Impl& console, const char* what) {
