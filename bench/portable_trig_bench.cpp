@@ -18,6 +18,18 @@ static void BM_Trig(benchmark::State& state) {
   }
 }
 
+static void BM_PortableSinCos(benchmark::State& state) {
+  int i = 0;
+  for (auto _ : state) {
+    double sine, cosine;
+    PortableSinCos(AngleAt(i), &sine, &cosine);
+    benchmark::DoNotOptimize(sine);
+    benchmark::DoNotOptimize(cosine);
+    i = (i + 1) & 0xfffff;
+  }
+}
+BENCHMARK(BM_PortableSinCos);
+
 static double LibrarySin(double x) { return std::sin(x); }
 static double LibraryCos(double x) { return std::cos(x); }
 

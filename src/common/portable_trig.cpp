@@ -1,5 +1,6 @@
 #include "common/portable_trig.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -79,6 +80,13 @@ constexpr int kExactTerms = 3;  // Terms after the first that the quick series s
 constexpr double kTailError = 0x1p-48;   // Bound on the relative error of the quick series' double tail
 constexpr double kSeriesError = 0x1p-98;  // Bound on the relative error of everything else in either series
 
+// -1 / (m (m - 1)): the ratio of each term of the series to the one before, times the square.
+static constexpr auto kTermRatio = [] {
+  std::array<double, kLastTerm + 1> ratio{};
+  for (int m = 2; m <= kLastTerm; ++m) ratio[m] = -1.0 / (static_cast<double>(m) * (m - 1));
+  return ratio;
+}();
+
 // The same series with only its first terms in double-doubles and the small rest in plain
 // doubles; its result is the correctly rounded value wherever its error bound shows that
 // no rounding boundary lies near (all but about one input in a thousand), else NaN.
@@ -93,9 +101,7 @@ static double QuickSeries(DoubleDouble r, bool cosine) {
   }
   // The rest, as term * (s/a1) (1 + (s/a2) (1 + ...)), from the innermost factor out.
   double rest = 0.0;
-  for (int m = kLastTerm - (cosine ? 1 : 0); m >= n; m -= 2) {
-    rest = square.hi * (1.0 + rest) / (-static_cast<double>(m) * (m - 1));
-  }
+  for (int m = kLastTerm - (cosine ? 1 : 0); m >= n; m -= 2) rest = square.hi * (1.0 + rest) * kTermRatio[m];
   const double tail = term.hi * rest;
   sum = Add(sum, {tail, 0.0});
   // sum.hi is sum rounded to nearest; the true value lies within bound of sum.hi + sum.lo,
@@ -107,25 +113,45 @@ static double QuickSeries(DoubleDouble r, bool cosine) {
   return std::numeric_limits<double>::quiet_NaN();
 }
 
-// quadrant 0..3 of k, and whether sin (false) or cos (true) is asked.
-static double Evaluate(double x, bool cosine) {
+// Reduces x to r = x - k pi/2, |r| <= pi/4 or a little more, and gives k's quadrant 0..3.
+static DoubleDouble ReduceToQuadrant(double x, int* quadrant) {
   const double k = std::nearbyint(x * kTwoOverPi);
-  const DoubleDouble r = Reduce(x, k);
-  const int quadrant = static_cast<int>(static_cast<long long>(k) & 3);
-  // sin(r + q pi/2) and cos(r + q pi/2) in terms of sin r and cos r.
-  const int shifted = cosine ? (quadrant + 1) & 3 : quadrant;
-  double value = QuickSeries(r, shifted & 1);
-  if (std::isnan(value)) value = Series(r, shifted & 1);
-  return shifted & 2 ? -value : value;
+  *quadrant = static_cast<int>(static_cast<long long>(k) & 3);
+  return Reduce(x, k);
+}
+
+// sin(r + q pi/2): sin r, cos r, -sin r or -cos r for q = 0..3.
+static double SinOfQuadrant(DoubleDouble r, int quadrant) {
+  const bool cosine = quadrant & 1;
+  double value = QuickSeries(r, cosine);
+  if (std::isnan(value)) value = Series(r, cosine);
+  return quadrant & 2 ? -value : value;
 }
 
 double PortableSin(double x) {
   if (!(std::fabs(x) <= kReduceLimit)) return std::sin(x);
   if (x == 0.0) return x;  // Keeps the sign of zero
-  return Evaluate(x, false);
+  int quadrant;
+  const DoubleDouble r = ReduceToQuadrant(x, &quadrant);
+  return SinOfQuadrant(r, quadrant);
 }
 
+// cos(x) = sin(x + pi/2).
 double PortableCos(double x) {
   if (!(std::fabs(x) <= kReduceLimit)) return std::cos(x);
-  return Evaluate(x, true);
+  int quadrant;
+  const DoubleDouble r = ReduceToQuadrant(x, &quadrant);
+  return SinOfQuadrant(r, (quadrant + 1) & 3);
+}
+
+void PortableSinCos(double x, double* sine, double* cosine) {
+  if (!(std::fabs(x) <= kReduceLimit) || x == 0.0) {
+    *sine = PortableSin(x);
+    *cosine = PortableCos(x);
+    return;
+  }
+  int quadrant;
+  const DoubleDouble r = ReduceToQuadrant(x, &quadrant);
+  *sine = SinOfQuadrant(r, quadrant);
+  *cosine = SinOfQuadrant(r, (quadrant + 1) & 3);
 }

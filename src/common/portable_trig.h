@@ -9,3 +9,5 @@
 double PortableSin(double x);
 // cos(x), correctly rounded for |x| up to 2^30; beyond that (and for NaN and infinities) the C library's.
 double PortableCos(double x);
+// Both at once, for the price of little more than one: the same bits as PortableSin and PortableCos.
+void PortableSinCos(double x, double* sine, double* cosine);

@@ -8,12 +8,16 @@
 #include "render/line_rasteriser.h"
 #include "render/star_points.h"
 
+struct FigurePoint {
+  int32_t x;
+  int32_t y;
+};
+
 // Offset of point k of a star from its centre: at angle k * step + base, truncated toward zero.
-static int32_t OffsetX(int32_t k, double base, double step, int32_t radius) {
-  return TruncateToInt(static_cast<double>(radius) * PortableCos(static_cast<double>(k) * step + base));
-}
-static int32_t OffsetY(int32_t k, double base, double step, int32_t radius) {
-  return TruncateToInt(static_cast<double>(radius) * PortableSin(static_cast<double>(k) * step + base));
+static FigurePoint Offset(int32_t k, double base, double step, int32_t radius) {
+  double sine, cosine;
+  PortableSinCos(static_cast<double>(k) * step + base, &sine, &cosine);
+  return {TruncateToInt(static_cast<double>(radius) * cosine), TruncateToInt(static_cast<double>(radius) * sine)};
 }
 
 // The base angle and the angle between neighbouring points of a star of last + 1 points.
@@ -29,8 +33,9 @@ void FillStarOffsets(StarOffsets* offsets, int32_t last, int32_t radius, double 
   const double step = StepAngle(last);
   const int32_t used = StarUsedPoints(last);
   for (int32_t k = 0; k < used; ++k) {
-    offsets->dx[k] = OffsetX(k, base, step, radius);
-    offsets->dy[k] = OffsetY(k, base, step, radius);
+    const FigurePoint offset = Offset(k, base, step, radius);
+    offsets->dx[k] = offset.x;
+    offsets->dy[k] = offset.y;
   }
 }
 
@@ -41,11 +46,6 @@ static void DrawChord(const PointOf& pointOf, int32_t from, int32_t to, uint32_t
   const auto [x1, y1] = pointOf(to);
   DrawLine(x0, y0, x1, y1, colour, target);
 }
-
-struct FigurePoint {
-  int32_t x;
-  int32_t y;
-};
 
 // A star and its sub-figures from offsets computed ahead: own for this level, other for the next.
 static void DrawCachedStar(int32_t depth, int32_t last, const StarOffsets& own, const StarOffsets& other,
@@ -76,7 +76,8 @@ void DrawFigure(int32_t depth, int32_t multiplier, int32_t radius, int32_t count
   const double base = BaseAngle(angleDivisor);
   const double step = StepAngle(last);
   const auto pointOf = [&](int32_t k) {
-    return FigurePoint{centreX + OffsetX(k, base, step, radius), centreY + OffsetY(k, base, step, radius)};
+    const FigurePoint offset = Offset(k, base, step, radius);
+    return FigurePoint{centreX + offset.x, centreY + offset.y};
   };
   const auto subFigure = [&](int32_t k) {
     const FigurePoint centre = pointOf(k);

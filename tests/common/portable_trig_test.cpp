@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "common/numbers.h"
 
@@ -55,6 +56,20 @@ TEST(PortableTrig, SameBitsOnEverySystem) {
     digest = (digest ^ Bits(PortableCos(x))) * 1099511628211ull;
   }
   EXPECT_EQ(digest, 10984584320891751231ull);
+}
+
+// Both at once are the same bits as each alone, special inputs included.
+TEST(PortableTrig, SinCosIsSinAndCos) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> inputs = {0.0, -0.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1073741824.0,
+                                1073741825.0, 1e300};
+  for (int i = -100000; i <= 100000; ++i) inputs.push_back(i * 0.0371 + i * 1e-11);
+  for (double x : inputs) {
+    double sine, cosine;
+    PortableSinCos(x, &sine, &cosine);
+    ASSERT_EQ(Bits(sine), Bits(PortableSin(x))) << "sin " << x;
+    ASSERT_EQ(Bits(cosine), Bits(PortableCos(x))) << "cos " << x;
+  }
 }
 
 #if defined(__GLIBC__) && defined(__x86_64__)

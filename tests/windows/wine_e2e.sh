@@ -14,6 +14,9 @@ export WINEPREFIX=${WINEPREFIX:-$(dirname "$kira")/wine-prefix}
 
 window_wait_s=60  # Wine starts slower than a Linux program; a busy machine slower still
 escape_exit_s=10
+program_name=kira.exe
+key_settle_s=0.5  # Wine's window takes the focus a moment after X gives it
+key_delay_ms=100
 
 fail() {
   echo "wine e2e $case_name: $*" >&2
@@ -21,7 +24,7 @@ fail() {
   exit 1
 }
 
-for tool in Xvfb xdotool import identify stream; do
+for tool in Xvfb xdotool import identify convert; do
   command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup.sh packages installs it)"
 done
 
@@ -44,6 +47,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+source "$here/../e2e/x_session.sh"
 export PATH=$PATH:/usr/lib/wine
 
 cd "$work"
@@ -51,64 +55,9 @@ cd "$work"
 # Nothing sounds while the tests run (Wine has no output device here anyway).
 export SDL_AUDIODRIVER=dummy
 
-start_x() {
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  exec 3>&-
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(tr -d '\n' <"$work/display")"
-}
-
 start_kira() {
   "$run" "$kira" >"$work/stdout" 2>"$work/stderr" &
   kira_pid=$!
-}
-
-wait_window() {
-  local deadline=$((SECONDS + window_wait_s)) id
-  while [ $SECONDS -lt $deadline ]; do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
-    if [ -n "$id" ]; then
-      found_window=$id
-      return 0
-    fi
-    kill -0 "$kira_pid" 2>/dev/null || fail "kira.exe ended before a window titled \"$1\" appeared"
-    sleep 0.2
-  done
-  fail "no window titled \"$1\" within $window_wait_s s"
-}
-
-kira_window_visible() { xdotool search --onlyvisible --name '^kira$' >/dev/null 2>&1; }
-
-send_keys() {
-  local window=$1
-  shift
-  timeout 5 xdotool windowfocus --sync "$window" || fail "cannot focus window $window"
-  sleep 0.5
-  xdotool key --delay 100 "$@"
-}
-
-wait_exit() {
-  local deadline=$((SECONDS + $1)) watch=${2:-}
-  while kill -0 "$kira_pid" 2>/dev/null; do
-    if [ "$watch" = no-kira-window ] && kira_window_visible; then fail "a window titled \"kira\" appeared"; fi
-    [ $SECONDS -le $deadline ] || fail "kira.exe still runs $1 s later"
-    sleep 0.1
-  done
-  exit_code=0
-  wait "$kira_pid" || exit_code=$?
-  kira_pid=""
-}
-
-region_black() {
-  local values
-  values=$(stream -map rgb -storage-type char -extract "$2" "$1" - | od -An -v -tu1 | tr -s ' ' '\n' | grep -v '^$' | sort -u)
-  [ "$values" = 0 ]
 }
 
 start_x

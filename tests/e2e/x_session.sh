@@ -1,0 +1,79 @@
+# The X session of the end-to-end tests, shared by kira's and kira.exe's (under Wine):
+# an X server, windows found by title, real key presses, the program's end and
+# screenshots measured. Sourced by a case script, which defines fail, work, kira_pid,
+# window_wait_s and program_name (as messages name the program), and may set
+# key_settle_s and key_delay_ms (a pause between focusing a window and typing, and
+# between keys; Wine needs longer ones).
+
+# Starts Xvfb (screen $1, 1280x1024 unless given; a black desktop, so that only the show
+# lights the screen) on a display number it picks itself, and waits until it serves.
+start_x() {
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -br -nolisten tcp 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(tr -d '\n' <"$work/display")"
+}
+
+# Waits for the visible window titled exactly $1 and sets found_window to its id.
+# (Helpers set globals rather than print: a failure inside $(...) would not end the case.)
+wait_window() {
+  local deadline=$((SECONDS + window_wait_s)) id
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
+    if [ -n "$id" ]; then
+      found_window=$id
+      return 0
+    fi
+    kill -0 "$kira_pid" 2>/dev/null || fail "$program_name ended before a window titled \"$1\" appeared"
+    sleep 0.1
+  done
+  fail "no window titled \"$1\" within $window_wait_s s"
+}
+
+kira_window_visible() { xdotool search --onlyvisible --name '^kira$' >/dev/null 2>&1; }
+
+# Focuses window $1 and presses the keys that follow, as a user would.
+send_keys() {
+  local window=$1
+  shift
+  timeout 5 xdotool windowfocus --sync "$window" || fail "cannot focus window $window"
+  sleep "${key_settle_s:-0}"
+  xdotool key --delay "${key_delay_ms:-50}" "$@"
+}
+
+# Waits up to $1 seconds for the program to end and sets exit_code; fails if it does not end.
+# With $2 = no-kira-window, a visible "kira" window meanwhile fails the case.
+wait_exit() {
+  local limit_ms=$(($1 * 1000)) watch=${2:-} start_ms
+  start_ms=$(date +%s%3N)
+  while kill -0 "$kira_pid" 2>/dev/null; do
+    if [ "$watch" = no-kira-window ] && kira_window_visible; then fail "a window titled \"kira\" appeared"; fi
+    [ $(($(date +%s%3N) - start_ms)) -le "$limit_ms" ] || fail "$program_name still runs $1 s later"
+    sleep 0.05
+  done
+  exit_code=0
+  wait "$kira_pid" || exit_code=$?
+  kira_pid=""
+}
+
+# Sets maxima to the brightest channel value (0 = black) of each region (WxH+X+Y) of
+# picture $1, in the order given: one decoding of the picture for all of them.
+regions_max() {
+  local picture=$1 crops=()
+  shift
+  for region in "$@"; do crops+=('(' -clone 0 -crop "$region" ')'); done
+  read -r -a maxima <<<"$(convert "$picture" "${crops[@]}" -delete 0 +repage -format '%[max] ' info:)"
+  [ ${#maxima[@]} -eq $# ] || fail "cannot measure $* in $picture"
+}
+
+# True when every pixel of the region (WxH+X+Y) of the picture is black.
+region_black() {
+  regions_max "$1" "$2"
+  [ "${maxima[0]}" = 0 ]
+}
