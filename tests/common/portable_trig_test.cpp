@@ -58,7 +58,10 @@ TEST(PortableTrig, SameBitsOnEverySystem) {
   EXPECT_EQ(digest, 10984584320891751231ull);
 }
 
-// Both at once are the same bits as each alone, special inputs included.
+// Both at once are the same bits as each alone, special inputs included (any NaN for a NaN:
+// the C library of Windows gives NaNs of either sign).
+static bool SameResult(double a, double b) { return std::isnan(a) ? std::isnan(b) : Bits(a) == Bits(b); }
+
 TEST(PortableTrig, SinCosIsSinAndCos) {
   const double inf = std::numeric_limits<double>::infinity();
   std::vector<double> inputs = {0.0, -0.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1073741824.0,
@@ -67,8 +70,8 @@ TEST(PortableTrig, SinCosIsSinAndCos) {
   for (double x : inputs) {
     double sine, cosine;
     PortableSinCos(x, &sine, &cosine);
-    ASSERT_EQ(Bits(sine), Bits(PortableSin(x))) << "sin " << x;
-    ASSERT_EQ(Bits(cosine), Bits(PortableCos(x))) << "cos " << x;
+    ASSERT_TRUE(SameResult(sine, PortableSin(x))) << "sin " << x << ": " << sine << " against " << PortableSin(x);
+    ASSERT_TRUE(SameResult(cosine, PortableCos(x))) << "cos " << x << ": " << cosine << " against " << PortableCos(x);
   }
 }
 
