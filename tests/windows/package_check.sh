@@ -11,7 +11,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 run=$here/../../tools/windows/wine_run.sh
 
 work=$(mktemp -d /tmp/kira-package.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# Wine's server outlives the programs by a few seconds and would write into the removed prefix.
+trap '/usr/lib/wine/wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 failed=0
 fail() { echo "package check: $*" >&2; failed=1; }
 
