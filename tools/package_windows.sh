@@ -25,6 +25,8 @@ for f in "$deps"/licences/*.txt; do sed 's/$/\r/' "$f" >"$pkg/licences/$(basenam
 sed 's/$/\r/' "$deps/versions.txt" >"$pkg/licences/versions.txt"
 sed 's/$/\r/' /usr/share/doc/mingw-w64-common/copyright >"$pkg/licences/mingw-w64-runtime.txt"
 sed 's/$/\r/' /usr/share/doc/gcc-mingw-w64-base/copyright >"$pkg/licences/gcc-runtime.txt"
+# FFTW's licence, the GNU GPL, in full: Debian's copyright files only point to it.
+sed 's/$/\r/' /usr/share/common-licenses/GPL-2 >"$pkg/licences/GPL-2.txt"
 
 mkdir -p dist
 rm -f dist/kira-windows-x64.zip.partial

@@ -19,7 +19,7 @@ fail() { echo "package check: $*" >&2; failed=1; }
 mkdir -p "$work/un zipped"
 (cd "$work/un zipped" && unzip -q "$zip")
 pkg="$work/un zipped/kira"
-for f in kira.exe kira-capture.exe qx-kirara.ogg README.txt licences/versions.txt licences/fftw3.txt \
+for f in kira.exe kira-capture.exe qx-kirara.ogg README.txt licences/versions.txt licences/fftw3.txt licences/GPL-2.txt \
          licences/libsdl2.txt licences/mingw-w64-runtime.txt; do
   [ -s "$pkg/$f" ] || fail "$f is missing or empty"
 done
