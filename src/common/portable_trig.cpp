@@ -89,7 +89,7 @@ static constexpr auto kTermRatio = [] {
 
 // The same series with only its first terms in double-doubles and the small rest in plain
 // doubles; its result is the correctly rounded value wherever its error bound shows that
-// no rounding boundary lies near (all but about one input in a thousand), else NaN.
+// no rounding boundary lies near (all but about one input in 80000), else NaN.
 static double QuickSeries(DoubleDouble r, bool cosine) {
   const DoubleDouble square = Multiply(r, r);
   DoubleDouble term = cosine ? DoubleDouble{1.0, 0.0} : r;
