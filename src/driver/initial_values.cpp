@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "common/file_modes.h"
 #include "common/numbers.h"
 #include "driver/show_state.h"
 #include "render/frame_composer.h"
@@ -31,7 +32,7 @@ void SetInitialValues(bool diagnostics) {
 static FILE* OpenParametersFile() {
   struct stat status;
   if (stat(ParametersPath, &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
-  FILE* file = std::fopen(ParametersPath, "re");
+  FILE* file = std::fopen(ParametersPath, "r" KIRA_FOPEN_PRIVATE);
   if (file == nullptr) return nullptr;
   if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
     std::fclose(file);

@@ -6,6 +6,7 @@
 
 #include "assets/picture_set.h"
 #include "assets/text_block_index.h"
+#include "common/file_modes.h"
 #include "common/frame.h"
 #include "driver/frame_loop.h"
 #include "driver/initial_values.h"
@@ -63,7 +64,7 @@ static void RunDisplayedShow() {
 int RunShow(InstanceHandle instance, bool diagnostics) {
   SetInitialValues(diagnostics);
   ReadParameters();
-  if (DiagnosticSwitch) DiagnosticLog = std::fopen(kDiagnosticLogFile, "we");
+  if (DiagnosticSwitch) DiagnosticLog = std::fopen(kDiagnosticLogFile, "w" KIRA_FOPEN_PRIVATE);
 
   PreparePictures();
   IndexTextBlocks();

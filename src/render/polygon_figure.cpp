@@ -1,7 +1,5 @@
 #include "render/polygon_figure.h"
 
-#include <cmath>
-
 #include "common/numbers.h"
 #include "common/portable_trig.h"
 #include "driver/show_state.h"

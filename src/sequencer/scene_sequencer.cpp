@@ -1,7 +1,5 @@
 #include "sequencer/scene_sequencer.h"
 
-#include <cmath>
-
 #include "common/numbers.h"
 #include "common/portable_trig.h"
 #include "driver/show_state.h"

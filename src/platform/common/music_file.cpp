@@ -11,6 +11,7 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include "common/file_modes.h"
 #include "platform/audio_library.h"
 
 // libvorbisfile reports a damaged page as a hole and goes on; a file made of nothing
@@ -179,7 +180,7 @@ std::unique_ptr<MusicFile> MusicFile::Open(const char* path, int& errorCode) {
     errorCode = kAudioErrorFileOpen;
     return nullptr;
   }
-  FILE* file = std::fopen(path, "rbe");
+  FILE* file = std::fopen(path, "rb" KIRA_FOPEN_PRIVATE);
   if (file == nullptr || fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
     if (file != nullptr) std::fclose(file);
     errorCode = kAudioErrorFileOpen;
