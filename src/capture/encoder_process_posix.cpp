@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "capture/interrupts.h"
+
 extern char** environ;
 
 constexpr int kPipeBytes = 1 << 20;  // Pipe buffer to ffmpeg: fewer switches per 3 MB frame
@@ -71,8 +73,19 @@ bool StartEncoderProcess(VideoEncoder& encoder, const std::string& program, cons
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
   if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+  // ffmpeg starts with no signal blocked, whatever is held here meanwhile.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  const int failure = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  HoldInterrupts();
+  const int failure = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  if (failure == 0) RunningEncoder = pid;
+  ReleaseInterrupts();
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(ends[0]);
   if (output >= 0 && output != outputDescriptor) close(output);
@@ -83,7 +96,6 @@ bool StartEncoderProcess(VideoEncoder& encoder, const std::string& program, cons
   }
   encoder.pid = pid;
   encoder.pipe = ends[1];
-  RunningEncoder = pid;
   return true;
 }
 

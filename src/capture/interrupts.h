@@ -7,8 +7,9 @@
 // Installs the handlers; a stopped ffmpeg then shows as a failed write, not as this process's end.
 void InstallInterruptHandlers();
 // Holds an interruption's clean-up back while an output file or ffmpeg comes into being, so
-// that nothing made meanwhile outlives it; needed where the handler runs on a thread of its own
-// (Windows), nothing elsewhere. Held for a system call or two, never across a frame.
+// that nothing made meanwhile outlives it: a clean-up that ran between the start of ffmpeg
+// and the note of its process id, say, would leave it running to create its output again.
+// Held for a system call or two, never across a frame, and never nested.
 void HoldInterrupts();
 // Lets a held-back clean-up go ahead.
 void ReleaseInterrupts();

@@ -2,11 +2,18 @@
 
 // Interruptions on POSIX systems are signals, handled on the thread they interrupt.
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <csignal>
 
 #include "capture/output_file.h"
 #include "capture/progress_bar.h"
 #include "capture/video_encoder.h"
+
+// The signals that interrupt a capture from outside (an abort comes from within, and is
+// never held back).
+static constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // An interrupted capture removes its unfinished files and stops ffmpeg, then ends as
 // the signal would have ended it; so does one that a library aborts (FFTW does when
@@ -22,9 +29,19 @@ static void Interrupted(int signal) {
 void InstallInterruptHandlers() {
   // A stopped ffmpeg shows as a failed write, not as the end of this process.
   std::signal(SIGPIPE, SIG_IGN);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGABRT}) std::signal(signal, Interrupted);
+  for (int signal : kInterruptSignals) std::signal(signal, Interrupted);
+  std::signal(SIGABRT, Interrupted);
 }
 
-// A signal handler runs on the thread it interrupts: nothing can happen meanwhile.
-void HoldInterrupts() {}
-void ReleaseInterrupts() {}
+// The signal mask from before HoldInterrupts, restored by ReleaseInterrupts.
+static sigset_t MaskBeforeHold;
+
+// Blocked signals wait: the handler runs once they are let through again.
+void HoldInterrupts() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : kInterruptSignals) sigaddset(&held, signal);
+  pthread_sigmask(SIG_BLOCK, &held, &MaskBeforeHold);
+}
+
+void ReleaseInterrupts() { pthread_sigmask(SIG_SETMASK, &MaskBeforeHold, nullptr); }

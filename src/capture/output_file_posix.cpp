@@ -17,6 +17,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "capture/interrupts.h"
+
 constexpr int kPendingSlots = 8;  // Temporary files that can be open at once: trace, video, one frame
 
 // The temporary files in progress, for RemovePendingFiles; a slot is used while its flag is set.
@@ -212,17 +214,21 @@ bool PrepareFile(const std::string& path, PendingFile& file, std::string& error)
   }
   file.tempPath = TemporaryPathFor(output.target);
   constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+  // Held until the file is registered, so that an interruption in between removes it too.
+  HoldInterrupts();
   file.descriptor = open(file.tempPath.c_str(), kCreate, 0644);
   // A temporary name left by a process of the same id, long gone: its file is ours to remove.
   if (file.descriptor < 0 && errno == EEXIST && unlink(file.tempPath.c_str()) == 0) {
     file.descriptor = open(file.tempPath.c_str(), kCreate, 0644);
   }
+  const int failure = errno;
+  if (file.descriptor >= 0) Register(file.tempPath);
+  ReleaseInterrupts();
   if (file.descriptor < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error = "cannot write " + path + ": " + std::strerror(failure);
     file.tempPath.clear();
     return false;
   }
-  Register(file.tempPath);
   return true;
 }
 
