@@ -42,8 +42,8 @@ static int Capture(const std::vector<std::string>& arguments) {
   }
   const CaptureOptions& options = session.options;
   if (!options.loop && options.frames > CapturedFrames(options)) {
-    std::fprintf(stderr, "kira-capture: the show ends at 250 s, so the capture stops after %lld frames (--loop plays on)\n",
-                 static_cast<long long>(CapturedFrames(options)));
+    std::fprintf(stderr, "kira-capture: the show ends at %s, so the capture stops after %lld frames (--loop plays on)\n",
+                 ShowLengthText().c_str(), static_cast<long long>(CapturedFrames(options)));
   }
 
   try {

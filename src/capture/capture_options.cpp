@@ -178,12 +178,34 @@ int64_t CapturedFrames(const CaptureOptions& options) {
 static const char* const kVideoPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
                                             "medium",    "slow",      "slower",   "veryslow", "placebo"};
 
-CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
-  CaptureParse parse;
-  CaptureOptions& options = parse.options;
-  std::string& error = parse.error;
+// The presets as a list, every one after the first preceded by separator (last before the
+// last one), and marked after the default one.
+static std::string PresetList(const char* separator, const char* last, const char* defaultMark) {
+  constexpr size_t kCount = sizeof kVideoPresets / sizeof kVideoPresets[0];
+  std::string list;
+  for (size_t i = 0; i < kCount; ++i) {
+    if (i > 0) list += i + 1 == kCount ? last : separator;
+    list += kVideoPresets[i];
+    if (std::strcmp(kVideoPresets[i], kDefaultVideoPreset) == 0) list += defaultMark;
+  }
+  return list;
+}
+
+// The show's length as the help and the messages say it: "250 s".
+std::string ShowLengthText() { return std::to_string(ShowLengthMs / 1000) + " s"; }
+
+// The command line as it was given, before any value is checked: the flags and the paths
+// already in their options, every other value as its text.
+struct CaptureTokens {
+  CaptureOptions options;
+  std::string fps, frames, seconds, keys, pngFrames, crf, preset;
+};
+
+// The token pass: reads every argument into tokens; false with error set on an argument
+// that is not an option, an unknown option, a missing or empty value, or an option given twice.
+static bool ReadCaptureTokens(int argc, const char* const* argv, CaptureTokens& tokens, std::string& error) {
+  CaptureOptions& options = tokens.options;
   std::vector<std::string> seen;
-  std::string framesText, secondsText, fpsText, keysText, pngFramesText, crfText, presetText;
 
   // The options that take a value, and where the value goes.
   const struct {
@@ -191,10 +213,10 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
     std::string* value;
   } valued[] = {
       {"--dir", &options.dir},       {"--music", &options.music},       {"--params", &options.params},
-      {"--fps", &fpsText},           {"--frames", &framesText},         {"--seconds", &secondsText},
-      {"--keys", &keysText},         {"--video", &options.video},       {"--png", &options.png},
-      {"--png-frames", &pngFramesText}, {"--trace", &options.trace},    {"--crf", &crfText},
-      {"--preset", &presetText},
+      {"--fps", &tokens.fps},        {"--frames", &tokens.frames},      {"--seconds", &tokens.seconds},
+      {"--keys", &tokens.keys},      {"--video", &options.video},       {"--png", &options.png},
+      {"--png-frames", &tokens.pngFrames}, {"--trace", &options.trace}, {"--crf", &tokens.crf},
+      {"--preset", &tokens.preset},
   };
   const struct {
     const char* name;
@@ -216,7 +238,7 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
     }
     if (optionsEnded || argument.rfind("-", 0) != 0 || argument == "-") {
       error = "unexpected argument " + QuotedArgument(argument) + ": kira-capture takes only options (see --help)";
-      return parse;
+      return false;
     }
     std::string inlineValue;
     bool hasInlineValue = false;
@@ -233,7 +255,7 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
       if (argument != option.name) continue;
       if (hasInlineValue) {
         error = argument + " takes no value";
-        return parse;
+        return false;
       }
       *option.flag = true;
       matched = true;
@@ -246,109 +268,175 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
         *option.value = argv[++i];
       } else {
         error = argument + " needs a value";
-        return parse;
+        return false;
       }
       if (option.value->empty()) {
         error = argument + " needs a value that is not empty";
-        return parse;
+        return false;
       }
       matched = true;
     }
     if (!matched) {
       error = "unknown option " + QuotedArgument(argv[i]) + " (see --help)";
-      return parse;
+      return false;
     }
     if (std::find(seen.begin(), seen.end(), argument) != seen.end()) {
       error = argument + " is given twice";
-      return parse;
+      return false;
     }
     seen.push_back(argument);
   }
-  if (options.help || options.version) return parse;
+  return true;
+}
 
-  if (!fpsText.empty()) {
+// The capture's length: --fps, then --frames or --seconds at that rate, and --loop's need of one.
+static bool ValidateLength(const CaptureTokens& tokens, CaptureOptions& options, std::string& error) {
+  if (!tokens.fps.empty()) {
     int64_t fps = 0;
-    if (!ParseCount(fpsText, kMaxCaptureFps, fps) || fps < 1) {
-      error = "--fps: " + QuotedArgument(fpsText) + " is not a whole number from 1 to 1000";
-      return parse;
+    if (!ParseCount(tokens.fps, kMaxCaptureFps, fps) || fps < 1) {
+      error = "--fps: " + QuotedArgument(tokens.fps) + " is not a whole number from 1 to " +
+              std::to_string(kMaxCaptureFps);
+      return false;
     }
     options.fps = static_cast<int>(fps);
   }
-  if (!framesText.empty() && !secondsText.empty()) {
+  if (!tokens.frames.empty() && !tokens.seconds.empty()) {
     error = "--frames and --seconds cannot be given together";
-    return parse;
+    return false;
   }
-  if (!framesText.empty() && (!ParseCount(framesText, kMaxCaptureFrames, options.frames) || options.frames < 1)) {
-    error = "--frames: " + QuotedArgument(framesText) + " is not a whole number from 1 to 1000000000";
-    return parse;
+  if (!tokens.frames.empty() && (!ParseCount(tokens.frames, kMaxCaptureFrames, options.frames) || options.frames < 1)) {
+    error = "--frames: " + QuotedArgument(tokens.frames) + " is not a whole number from 1 to " +
+            std::to_string(kMaxCaptureFrames);
+    return false;
   }
-  if (!secondsText.empty()) {
-    switch (SecondsToFrames(secondsText, options.fps, options.frames)) {
+  if (!tokens.seconds.empty()) {
+    switch (SecondsToFrames(tokens.seconds, options.fps, options.frames)) {
       case SecondsParse::Frames:
         break;
       case SecondsParse::NotANumber:
-        error = "--seconds: " + QuotedArgument(secondsText) + " is not a positive number of seconds such as 12 or 2.5";
-        return parse;
+        error = "--seconds: " + QuotedArgument(tokens.seconds) + " is not a positive number of seconds such as 12 or 2.5";
+        return false;
       case SecondsParse::TooManyFrames:
-        error = "--seconds: " + QuotedArgument(secondsText) + " at " + std::to_string(options.fps) +
-                " fps is more than 1000000000 frames, the most one capture makes";
-        return parse;
+        error = "--seconds: " + QuotedArgument(tokens.seconds) + " at " + std::to_string(options.fps) +
+                " fps is more than " + std::to_string(kMaxCaptureFrames) + " frames, the most one capture makes";
+        return false;
     }
   }
   if (options.loop && options.frames == 0) {
     error = "--loop needs --frames or --seconds: a looping show never ends by itself";
-    return parse;
+    return false;
   }
-  if (!keysText.empty() && !ParseKeyList(keysText, options.keys, error)) return parse;
-  if (!pngFramesText.empty()) {
-    if (options.png.empty()) {
-      error = "--png-frames needs --png";
-      return parse;
-    }
-    if (!ParseFrameList(pngFramesText, options.pngFrames, error)) return parse;
-    // Frames are numbered from 0, so the capture's frames are 0 to count - 1.
-    const int64_t count = CapturedFrames(options);
-    bool any = options.pngFrames.empty();
-    for (const FrameRange& range : options.pngFrames) any = any || range.first < count;
-    if (!any) {
-      error = "--png-frames: the capture makes frames 0 to " + std::to_string(count - 1) + ", so " +
-              QuotedArgument(pngFramesText) + " writes no frame";
-      return parse;
-    }
+  return true;
+}
+
+// --png-frames: needs --png, and must select at least one frame of the capture.
+static bool ValidatePngFrames(const CaptureTokens& tokens, CaptureOptions& options, std::string& error) {
+  if (tokens.pngFrames.empty()) return true;
+  if (options.png.empty()) {
+    error = "--png-frames needs --png";
+    return false;
   }
-  if (!crfText.empty() || !presetText.empty()) {
-    if (options.video.empty()) {
-      error = std::string(!crfText.empty() ? "--crf" : "--preset") + " needs --video";
-      return parse;
-    }
+  if (!ParseFrameList(tokens.pngFrames, options.pngFrames, error)) return false;
+  // Frames are numbered from 0, so the capture's frames are 0 to count - 1.
+  const int64_t count = CapturedFrames(options);
+  bool any = options.pngFrames.empty();
+  for (const FrameRange& range : options.pngFrames) any = any || range.first < count;
+  if (!any) {
+    error = "--png-frames: the capture makes frames 0 to " + std::to_string(count - 1) + ", so " +
+            QuotedArgument(tokens.pngFrames) + " writes no frame";
+    return false;
   }
-  if (!crfText.empty()) {
+  return true;
+}
+
+// --crf and --preset: only with --video, within x264's range and among its presets.
+static bool ValidateVideoSettings(const CaptureTokens& tokens, CaptureOptions& options, std::string& error) {
+  if ((!tokens.crf.empty() || !tokens.preset.empty()) && options.video.empty()) {
+    error = std::string(!tokens.crf.empty() ? "--crf" : "--preset") + " needs --video";
+    return false;
+  }
+  if (!tokens.crf.empty()) {
     int64_t quality = 0;
-    if (!ParseCount(crfText, kMaxVideoQuality, quality)) {
-      error = "--crf: " + QuotedArgument(crfText) + " is not a whole number from 0 to 51";
-      return parse;
+    if (!ParseCount(tokens.crf, kMaxVideoQuality, quality)) {
+      error = "--crf: " + QuotedArgument(tokens.crf) + " is not a whole number from 0 to " +
+              std::to_string(kMaxVideoQuality);
+      return false;
     }
     options.videoQuality = static_cast<int>(quality);
   }
-  if (!presetText.empty()) {
+  if (!tokens.preset.empty()) {
     bool known = false;
-    for (const char* preset : kVideoPresets) known = known || presetText == preset;
+    for (const char* preset : kVideoPresets) known = known || tokens.preset == preset;
     if (!known) {
-      error = "--preset: " + QuotedArgument(presetText) +
-              " is not one of ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, veryslow, placebo";
-      return parse;
+      error = "--preset: " + QuotedArgument(tokens.preset) + " is not one of " + PresetList(", ", ", ", "");
+      return false;
     }
-    options.videoPreset = presetText;
+    options.videoPreset = tokens.preset;
   }
+  return true;
+}
+
+// The validation pass: turns the values' texts into options and checks them against each other.
+static bool ValidateCaptureOptions(const CaptureTokens& tokens, CaptureOptions& options, std::string& error) {
+  if (!ValidateLength(tokens, options, error)) return false;
+  if (!tokens.keys.empty() && !ParseKeyList(tokens.keys, options.keys, error)) return false;
+  if (!ValidatePngFrames(tokens, options, error)) return false;
+  if (!ValidateVideoSettings(tokens, options, error)) return false;
   if (options.video.empty() && options.png.empty() && options.trace.empty()) {
     error = "nothing to write: give --video FILE, --png DIR or --trace FILE (see --help)";
-    return parse;
+    return false;
   }
+  return true;
+}
+
+CaptureParse ParseCaptureOptions(int argc, const char* const* argv) {
+  CaptureParse parse;
+  CaptureTokens tokens;
+  const bool read = ReadCaptureTokens(argc, argv, tokens, parse.error);
+  parse.options = tokens.options;
+  if (!read || parse.options.help || parse.options.version) return parse;
+  ValidateCaptureOptions(tokens, parse.options, parse.error);
   return parse;
 }
 
-const char* CaptureUsage() {
-  return R"(Usage: kira-capture [OPTION]...
+// Replaces every {name} in text with value.
+static void Fill(std::string& text, const std::string& name, const std::string& value) {
+  const std::string field = "{" + name + "}";
+  for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size())) {
+    text.replace(at, field.size(), value);
+  }
+}
+
+// Replaces {name} in text with the words of value, wrapped where a line would pass the
+// help's last column and continued at the column of the descriptions.
+static void FillWrapped(std::string& text, const std::string& name, const std::string& value) {
+  constexpr size_t kLastColumn = 79;        // The help fits 80 columns
+  constexpr size_t kDescriptionColumn = 21;  // Where the options' descriptions start
+  const std::string field = "{" + name + "}";
+  const size_t at = text.find(field);
+  if (at == std::string::npos) return;
+  const size_t lineStart = text.rfind('\n', at) + 1;
+  size_t column = at - lineStart;
+  std::string wrapped;
+  for (std::string_view word : Split(value, ' ')) {
+    if (!wrapped.empty()) {
+      if (column + 1 + word.size() > kLastColumn) {
+        wrapped += "\n" + std::string(kDescriptionColumn, ' ');
+        column = kDescriptionColumn;
+      } else {
+        wrapped += ' ';
+        ++column;
+      }
+    }
+    wrapped += word;
+    column += word.size();
+  }
+  text.replace(at, field.size(), wrapped);
+}
+
+// The usage text with the show's names, its limits and its defaults filled in.
+static std::string UsageText() {
+  std::string usage = R"(Usage: kira-capture [OPTION]...
 
 Renders the show offline on a simulated clock and writes it as a video, as PNG
 frames and as a CSV trace (at least one of the three). Every frame is kept,
@@ -357,25 +445,25 @@ shows the show at floor(n * 1000 / fps) milliseconds, with the music heard at
 that moment.
 
 Input:
-  --dir DIR          the show's folder, where its music qx-kirara.ogg and its
-                     settings kirara.txt are (default: the current folder)
+  --dir DIR          the show's folder, where its music {music} and its
+                     settings {params} are (default: the current folder)
   --music FILE       the music to play instead; it must be Ogg Vorbis. To
-                     convert: ffmpeg -i song.mp3 -c:a libvorbis qx-kirara.ogg
-  --params FILE      the settings file to read instead of kirara.txt
+                     convert: ffmpeg -i song.mp3 -c:a libvorbis {music}
+  --params FILE      the settings file to read instead of {params}
   --allow-silence    when the music cannot be played, render the silent show
                      instead of stopping with an error
 
 Length:
-  --fps N            frames per second, 1 to 1000 (default 60)
+  --fps N            frames per second, 1 to {max-fps} (default {fps})
   --frames N         capture N frames, then end the show
   --seconds S        capture S seconds; decimals are allowed, such as 2.5
-                     Without these the show runs to its own end at 250 s, which
+                     Without these the show runs to its own end at {length}, which
                      also ends a longer capture unless --loop is given.
 
 The show's options dialog:
   --windowed         clear "fullscreen" (the pictures stay the same)
   --no-sound         clear "sound": the video gets a silent sound track
-  --loop             tick "loop": the show starts again after 250 s (give it
+  --loop             tick "loop": the show starts again after {length} (give it
                      a length with --frames or --seconds)
   --overlay          tick "kanji": the text overlay is on from the start
 
@@ -387,10 +475,8 @@ Keys:
 Output (relative paths start from the folder kira-capture was started in):
   --video FILE       H.264 video with the music, FILE ending in .mp4 or .mkv;
                      made by the ffmpeg program, which must be installed
-  --crf N            video quality from 0 (lossless) to 51 (worst); default 20
-  --preset NAME      video encoding speed against file size: ultrafast,
-                     superfast, veryfast (default), faster, fast, medium, slow,
-                     slower, veryslow or placebo
+  --crf N            video quality from 0 (lossless) to {max-crf} (worst); default {crf}
+  --preset NAME      video encoding speed against file size: {presets}
   --png DIR          frames as DIR/frame-NNNNNN.png (1024x768, lossless);
                      DIR is created if it is missing
   --png-frames LIST  only these frames: all (default), or frame numbers and
@@ -409,4 +495,18 @@ written to directly.
 Exit status: 0 done; 1 failed while working (music that cannot be played, an
 output that cannot be written, ffmpeg failed); 2 bad arguments, nothing done.
 )";
+  Fill(usage, "music", kMusicFile);
+  Fill(usage, "params", kParametersFile);
+  Fill(usage, "max-fps", std::to_string(kMaxCaptureFps));
+  Fill(usage, "fps", std::to_string(kDefaultCaptureFps));
+  Fill(usage, "length", ShowLengthText());
+  Fill(usage, "max-crf", std::to_string(kMaxVideoQuality));
+  Fill(usage, "crf", std::to_string(kDefaultVideoQuality));
+  FillWrapped(usage, "presets", PresetList(", ", " or ", " (default)"));
+  return usage;
+}
+
+const char* CaptureUsage() {
+  static const std::string usage = UsageText();
+  return usage.c_str();
 }

@@ -52,8 +52,10 @@ struct CaptureParse {
 
 // Parses the command line (argv[0] is the program); never reads a file.
 CaptureParse ParseCaptureOptions(int argc, const char* const* argv);
-// Frames a show without --frames or --seconds makes at fps: up to the first frame past 250 s.
+// Frames a show without --frames or --seconds makes at fps: up to the first frame past its length.
 int64_t FramesUntilShowEnd(int fps);
+// The show's length as the help and the messages say it ("250 s").
+std::string ShowLengthText();
 // Frames the capture will make: --frames or --seconds, cut at the show's end unless it loops.
 int64_t CapturedFrames(const CaptureOptions& options);
 // Parses a --keys list "FRAME:KEY,..."; false with error set when it is malformed.

@@ -15,17 +15,16 @@
 
 // True when the show can play the music at path; a one-line error that says how to mend it otherwise.
 static bool MusicPlayable(const std::string& path, std::string& error) {
-  constexpr const char* kMend =
-      " (the show plays Ogg Vorbis: ffmpeg -i song.mp3 -c:a libvorbis qx-kirara.ogg converts a song;"
-      " --allow-silence renders the show without music)";
+  const std::string mend = std::string(" (the show plays Ogg Vorbis: ffmpeg -i song.mp3 -c:a libvorbis ") +
+                           kMusicFile + " converts a song; --allow-silence renders the show without music)";
   std::string reason;
   if (!ReadableFile(path, reason)) {
-    error = "cannot play the music " + path + ": " + reason + kMend;
+    error = "cannot play the music " + path + ": " + reason + mend;
     return false;
   }
   int code = kAudioOk;
   if (MusicFile::Open(path.c_str(), code) == nullptr) {
-    error = "cannot play the music " + path + ": it is not Ogg Vorbis" + kMend;
+    error = "cannot play the music " + path + ": it is not Ogg Vorbis" + mend;
     return false;
   }
   return true;
@@ -127,7 +126,8 @@ static int CheckClashes(const CaptureSession& session, const std::vector<NamedPa
   return kCaptureDone;
 }
 
-int PrepareCapture(CaptureSession& session, std::string& error) {
+// Resolve: the show's folder, and the music and parameters paths in it or as given.
+static int ResolveCapturePaths(CaptureSession& session, std::string& error) {
   const CaptureOptions& options = session.options;
   std::string reason;
   std::string folder;
@@ -155,8 +155,13 @@ int PrepareCapture(CaptureSession& session, std::string& error) {
       return kCaptureUsage;
     }
   }
+  return kCaptureDone;
+}
 
-  // Every output and input, examined before anything is created.
+// Examine: every output and input looked at before anything is created; what each output
+// names, clashes between them, the music, ffmpeg, and outputs that cannot be replaced.
+static int ExamineCapturePaths(CaptureSession& session, std::string& error) {
+  const CaptureOptions& options = session.options;
   std::vector<NamedPath> outputs, inputs;
   for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--trace", options.trace},
                                      std::pair<const char*, const std::string&>{"--video", options.video},
@@ -201,7 +206,13 @@ int PrepareCapture(CaptureSession& session, std::string& error) {
       return kCaptureFailed;
     }
   }
+  return kCaptureDone;
+}
 
+// Create: the trace, the video's temporary file and the PNG folder; what was made is
+// removed again when one of them fails.
+static int CreateCaptureOutputs(CaptureSession& session, std::string& error) {
+  const CaptureOptions& options = session.options;
   if (!options.trace.empty() && !OpenTrace(session.trace, options.trace, error)) {
     error = "--trace: " + error;
     AbandonCapture(session);
@@ -236,6 +247,12 @@ int PrepareCapture(CaptureSession& session, std::string& error) {
     }
   }
   return kCaptureDone;
+}
+
+int PrepareCapture(CaptureSession& session, std::string& error) {
+  if (const int status = ResolveCapturePaths(session, error); status != kCaptureDone) return status;
+  if (const int status = ExamineCapturePaths(session, error); status != kCaptureDone) return status;
+  return CreateCaptureOutputs(session, error);
 }
 
 void ConfigureCapturePlatform(CaptureSession& session, bool progressShown) {
