@@ -1,28 +1,34 @@
 #!/usr/bin/env bash
 # Frames per second and CPU use of the live show in a 1024x768 window under its own Xvfb,
-# over a fixed span of the show (10 s unless LIVE_RATE_SECONDS says otherwise).
-#   bench/live_rate.sh KIRA MUSIC [kira arguments...]
+# or with --fullscreen in full screen on a 1920x1080 Xvfb under openbox, over a fixed span
+# of the show (10 s unless LIVE_RATE_SECONDS says otherwise).
+#   bench/live_rate.sh [--fullscreen] KIRA MUSIC [kira arguments...]
 # e.g. bench/live_rate.sh build/kira build/show/qx-kirara.ogg
 #      bench/live_rate.sh build/kira build/show/qx-kirara.ogg --unpaced
+#      bench/live_rate.sh --fullscreen build/kira build/show/qx-kirara.ogg --integer-scale
 # Frames are counted by the display kit itself (KIRA_PRESENT_STATS); CPU is the user and
 # system time of the kira process (one core = 100 %), and of the X server beside it.
 set -euo pipefail
 
-[ $# -ge 2 ] || { echo "usage: bench/live_rate.sh KIRA MUSIC [kira arguments...]" >&2; exit 2; }
+fullscreen=0
+[ "${1:-}" = --fullscreen ] && { fullscreen=1; shift; }
+[ $# -ge 2 ] || { echo "usage: bench/live_rate.sh [--fullscreen] KIRA MUSIC [kira arguments...]" >&2; exit 2; }
 kira=$(realpath "$1")
 music=$(realpath "$2")
 shift 2
 span_s=${LIVE_RATE_SECONDS:-10}
 
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool openbox xprop; do
   command -v "$tool" >/dev/null || { echo "live_rate: $tool is missing (tools/setup.sh packages installs it)" >&2; exit 1; }
 done
 
 work=$(mktemp -d /tmp/kira-live-rate.XXXXXX)
 xvfb_pid=""
+wm_pid=""
 kira_pid=""
 cleanup() {
   [ -n "$kira_pid" ] && { kill -KILL "$kira_pid" 2>/dev/null || true; wait "$kira_pid" 2>/dev/null || true; }
+  [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; }
   [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; }
   rm -rf "$work"
 }
@@ -30,7 +36,9 @@ trap cleanup EXIT
 fail() { echo "live_rate: $*" >&2; [ -s "$work/stderr" ] && cat "$work/stderr" >&2; exit 1; }
 
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" &
+screen=1280x1024
+[ $fullscreen = 1 ] && screen=1920x1080
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 2>"$work/xvfb.log" &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -38,6 +46,16 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(tr -d '\n' <"$work/display")"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy KIRA_PRESENT_STATS=1
+if [ $fullscreen = 1 ]; then
+  # A full screen goes through a window manager, as on a desktop.
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
+fi
 
 cd "$work"
 cp "$music" qx-kirara.ogg
@@ -60,7 +78,12 @@ window_of() {
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 dialog=$(window_of 'darov dozav') || fail "no options dialog"
-xdotool windowfocus --sync "$dialog" key --delay 50 Tab space Return
+# The dialog's default is full screen: Return keeps it, Tab Space clears it first.
+if [ $fullscreen = 1 ]; then
+  xdotool windowfocus --sync "$dialog" key --delay 50 Return
+else
+  xdotool windowfocus --sync "$dialog" key --delay 50 Tab space Return
+fi
 show=$(window_of kira) || fail "no show window"
 # The first frames pay for start-up; the span begins once the show has settled.
 sleep 1
@@ -87,3 +110,5 @@ awk -v stats="$stats" -v ks="$kira_start" -v ke="$kira_end" -v xs="$xvfb_start" 
   printf "kira CPU: %.1f %% of one core; X server CPU: %.1f %% (over %.1f s)\n",
          100 * (ke - ks) / hz / wall, 100 * (xe - xs) / hz / wall, wall
 }'
+# How a full screen was drawn, when kira scaled it itself.
+grep -m1 '^display: the full screen is scaled on the processor' "$work/stderr" || true

@@ -24,8 +24,10 @@ ShowArguments ParseShowArguments(int argc, const char* const* argv) {
         arguments.version = true;
       } else if (argument == "--unpaced") {
         arguments.unpaced = true;
+      } else if (argument == "--integer-scale") {
+        arguments.integerScale = true;
       } else if (argument.rfind("--help=", 0) == 0 || argument.rfind("--version=", 0) == 0 ||
-                 argument.rfind("--unpaced=", 0) == 0) {
+                 argument.rfind("--unpaced=", 0) == 0 || argument.rfind("--integer-scale=", 0) == 0) {
         arguments.error = std::string(argument.substr(0, argument.find('='))) + " takes no value";
         return arguments;
       } else {
@@ -58,10 +60,10 @@ std::string ChooseMusic(const std::string& given, const std::string& installed) 
   return kMusicFile;
 }
 
-const char* ShowUsageLine() { return "usage: kira [--unpaced] [MUSIC]"; }
+const char* ShowUsageLine() { return "usage: kira [--unpaced] [--integer-scale] [MUSIC]"; }
 
 const char* ShowUsage() {
-  return R"(Usage: kira [--unpaced] [MUSIC]
+  return R"(Usage: kira [--unpaced] [--integer-scale] [MUSIC]
 
 Plays the show. A small dialog comes first: tick "fullscreen", "loop", "sound"
 and "kanji" (the text overlay) as you like, then OK. The show then runs until
@@ -72,6 +74,10 @@ Escape, or ends after 250 seconds unless "loop" was ticked.
                it. Music that cannot be opened leaves the show silent.
   --unpaced    draw frames as fast as the machine can instead of one for each
                refresh of the display; the figure then grows far faster
+  --integer-scale
+               in full screen, enlarge the frame only by the largest whole
+               multiple that fits, with black bars on all sides, so that every
+               row of the show stays one even stripe
   -h, --help   print this text and exit
   --version    print the version and exit
   --           take what follows as MUSIC, even if it starts with -

@@ -7,6 +7,7 @@
 #include "driver/command_line.h"
 #include "driver/show_state.h"
 #include "driver/startup.h"
+#include "platform/sdl/cpu_scaler.h"
 #include "platform/sdl/present_pacing.h"
 
 // Where an installed show keeps its demo track; a Windows show has only the folder it runs in.
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   }
 
   SetPresentPacing(!arguments.unpaced);
+  SetIntegerScale(arguments.integerScale);
   const std::string music = ChooseMusic(arguments.music, kInstalledMusic);
   MusicPath = music.c_str();
   return RunShow(nullptr, false);

@@ -51,6 +51,18 @@ TEST(CommandLineTest, ParsesOptionsAndMusic) {
   }
 }
 
+TEST(CommandLineTest, IntegerScaleIsAFlagWithoutValue) {
+  const char* withMusic[] = {"kira", "--integer-scale", "song.ogg"};
+  const ShowArguments parsed = ParseShowArguments(3, withMusic);
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_TRUE(parsed.integerScale);
+  EXPECT_EQ(parsed.music, "song.ogg");
+  const char* plain[] = {"kira", "song.ogg"};
+  EXPECT_FALSE(ParseShowArguments(2, plain).integerScale);
+  const char* valued[] = {"kira", "--integer-scale=2"};
+  EXPECT_EQ(ParseShowArguments(2, valued).error, "--integer-scale takes no value");
+}
+
 TEST(CommandLineTest, UsageFitsEightyColumns) {
   std::istringstream usage(ShowUsage());
   std::string line;

@@ -4,7 +4,8 @@
 # The full-screen case runs under a window manager (openbox), as a desktop would.
 #   kira_e2e.sh CASE KIRA WRITE_TEST_OGG X_PROBE
 # CASE: dialog-escape | dialog-close | window-escape | window-destroyed | missing-music |
-#       music-given | no-display | fullscreen-escape | arguments
+#       music-given | no-display | fullscreen-escape | fullscreen-scaled | fullscreen-integer |
+#       arguments
 set -euo pipefail
 
 case_name=$1
@@ -235,6 +236,47 @@ case "$case_name" in
     expect_cursor_hidden 960 540
     escape_show "$found_window"
     ;;
+  fullscreen-scaled)
+    # Xvfb's OpenGL draws in software, so the show scales the frame itself. The screen's
+    # centre must be the nearest-neighbour scaling of a 1024x768 frame, the pixel under
+    # each screen pixel's centre, as ImageMagick's -sample takes it: the frame sampled
+    # back out of it and scaled again gives the same centre. That frame bears the window's
+    # marks: column 0 and row 767 black, the background on the even rows.
+    start_x 1920x1080
+    start_wm
+    KIRA_PRESENT_STATS=1 start_kira
+    wait_window 'darov dozav'
+    send_keys "$found_window" Return
+    wait_window kira
+    wait_frame_shown root 1400x1+260+0 1400x1+260+540 1400x1+260+1072
+    grep -q '^display: the full screen is scaled on the processor: OpenGL draws in software' "$work/stderr" ||
+      fail "the full screen was not scaled on the processor"
+    convert "$work/shot.png" -crop 1440x1080+240+0 +repage "$work/centre.png"
+    convert "$work/centre.png" -sample 1024x768 "$work/frame.png"
+    convert "$work/frame.png" -sample 1440x1080 "$work/rescaled.png"
+    differing=$(compare -metric AE "$work/centre.png" "$work/rescaled.png" null: 2>&1) || true
+    [ "$differing" = 0 ] || fail "$differing pixels of the screen's centre are not the frame scaled by nearest neighbour"
+    regions_max "$work/frame.png" 1x768+0+0 1024x1+0+767 1023x1+1+2 1023x1+1+384 240x1080+0+0
+    [ "${maxima[0]} ${maxima[1]}" = "0 0" ] || fail "column 0 or row 767 of the frame on the screen is not black"
+    [ "${maxima[2]}" != 0 ] && [ "${maxima[3]}" != 0 ] || fail "the frame on the screen shows no background"
+    regions_max "$work/shot.png" 240x1080+0+0 240x1080+1680+0
+    [ "${maxima[0]} ${maxima[1]}" = "0 0" ] || fail "the bars beside the frame are not black"
+    expect_cursor_hidden 960 540
+    escape_show "$found_window"
+    ;;
+  fullscreen-integer)
+    # kira --integer-scale on a 1080-line screen: the frame at 1x, centred, black on all sides.
+    start_x 1920x1080
+    start_wm
+    start_kira --integer-scale
+    wait_window 'darov dozav'
+    send_keys "$found_window" Return
+    wait_window kira
+    wait_frame_shown root 1023x1+449+156 1023x1+449+540 1023x1+449+922
+    regions_max "$work/shot.png" 1920x156+0+0 1920x157+0+923 448x1080+0+0 448x1080+1472+0 1x768+448+156
+    [ "${maxima[*]}" = "0 0 0 0 0" ] || fail "the frame at 1x is not centred between black bars: brightest ${maxima[*]}"
+    escape_show "$found_window"
+    ;;
   music-given)
     # SDL's disk driver writes what the show hands the sound card to a file.
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw"
@@ -251,9 +293,10 @@ case "$case_name" in
   arguments)
     run_kira_to_end --help
     [ "$exit_code" = 0 ] || fail "exit code $exit_code after --help, expected 0"
-    head -1 "$work/stdout" | grep -qx 'Usage: kira \[--unpaced\] \[MUSIC\]' || fail "--help does not start with the usage"
-    grep -q -- '--unpaced' "$work/stdout" && grep -q '^Exit status' "$work/stdout" ||
-      fail "--help does not describe --unpaced and the exit statuses"
+    head -1 "$work/stdout" | grep -qx 'Usage: kira \[--unpaced\] \[--integer-scale\] \[MUSIC\]' ||
+      fail "--help does not start with the usage"
+    grep -q -- '--unpaced' "$work/stdout" && grep -q -- '--integer-scale' "$work/stdout" &&
+      grep -q '^Exit status' "$work/stdout" || fail "--help does not describe its options and the exit statuses"
     [ "$(awk 'length > 80' "$work/stdout")" = "" ] || fail "--help has lines wider than 80 columns"
     [ ! -s "$work/stderr" ] || fail "--help wrote to standard error"
 

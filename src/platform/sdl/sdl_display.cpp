@@ -1,7 +1,8 @@
 // The display kit on SDL2: a window or a desktop-sized full screen that shows the
 // 1024x768 frame scaled and letterboxed, frames in our own memory uploaded to a
-// streaming texture, each shown on the display's next refresh, and key presses
-// collected in arrival order.
+// streaming texture (or, where OpenGL draws in software, scaled by us into the window's
+// own pixels), each shown on the display's next refresh, and key presses collected in
+// arrival order.
 
 #include "platform/sdl/sdl_display.h"
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <new>
 #include <string>
@@ -23,12 +25,21 @@
 
 #include "common/frame.h"
 #include "platform/display_kit.h"
+#include "platform/sdl/cpu_scaler.h"
 #include "platform/sdl/present_pacing.h"
 #include "platform/sdl/window_watch.h"
 #include "resources/program_icon.h"
 
 constexpr int kMaxSide = 16384;            // Largest width or height a surface or console takes
 constexpr int kNoCharacterBase = 256;      // Codes of keys without a character start here
+// Names in the driver string of OpenGL drivers that draw on the processor: Mesa's
+// llvmpipe, softpipe and swrast ("Software Rasterizer"), and Windows' own "GDI Generic".
+constexpr const char* kSoftwareGlNames[] = {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "GDI Generic"};
+constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER: glGetString's name for the driver string
+constexpr int kProbeDraws = 3;            // Timed scaled draws that tell whether the renderer is slow
+// A scaled draw slower than this, a quarter of a 60 Hz refresh, means the renderer works
+// on the processor (or a GPU too weak to help); our own scaler then costs less.
+constexpr int64_t kSlowDrawNs = 4000000;
 
 struct PixelFormat::Impl {};
 
@@ -43,6 +54,12 @@ struct DisplayConsole::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  // A full screen scaled by us into the window's surface, which SDL then shows, in place
+  // of the renderer; the scaler fits the surface last drawn into, whose bars are black.
+  bool cpuScaled = false;
+  CpuScaler scaler;
+  SDL_Surface* scaledSurface = nullptr;
+  bool wholeUpdate = true;  // The next present shows the bars too, not only the frame
   int width = 0;
   int height = 0;
   std::deque<int> keys;  // Codes of the presses not read yet, oldest first
@@ -137,6 +154,8 @@ static void ReleaseDisplay(DisplayConsole::Impl& console) {
   console.texture = nullptr;
   console.renderer = nullptr;
   console.window = nullptr;
+  console.cpuScaled = false;
+  console.scaledSurface = nullptr;
   console.keys.clear();
   if (console.videoStarted) {
     SDL_ShowCursor(SDL_ENABLE);
@@ -182,6 +201,10 @@ static void PumpEvents(DisplayConsole::Impl& console) {
       console.keys.push_back(kEscapeKey);  // A close request reads as Escape
     } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
       console.ticks.periodNs = MakeRefreshTicks(RefreshRateOf(console.window)).periodNs;
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      console.scaledSurface = nullptr;  // A new mode: the bars are cleared again
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+      console.wholeUpdate = true;  // Whatever covered the bars has gone
     } else if (event.type == SDL_SYSWMEVENT && DestroysWindow(event.syswm.msg, console.window)) {
       throw DynamicError("display: the window was closed from outside the show");
     }
@@ -220,6 +243,106 @@ static void SetProgramIcon(SDL_Window* window) {
   SDL_FreeSurface(icon);
 }
 
+// The driver string of the OpenGL context the renderer draws with; "" for a renderer
+// without one.
+static std::string GlDriverName(const SDL_RendererInfo& info) {
+  if (std::strncmp(info.name, "opengl", 6) != 0 || SDL_GL_GetCurrentContext() == nullptr) return "";
+  using GetString = const unsigned char* (*)(unsigned name);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+  return name != nullptr ? reinterpret_cast<const char*>(name) : "";
+}
+
+// Nanoseconds the renderer takes for one finished draw of a width x height frame scaled
+// to the whole screen (reading a pixel back waits for it): the fastest of a few after a
+// first that lets the driver set itself up. Nothing is shown; 0 when it cannot tell.
+static int64_t ScaledDrawNs(SDL_Renderer* renderer, int width, int height) {
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (texture == nullptr) return 0;
+  const SDL_Rect corner{0, 0, 1, 1};
+  uint32_t pixel = 0;
+  int64_t fastestNs = 0;
+  for (int draw = 0; draw <= kProbeDraws; ++draw) {
+    const int64_t startNs = NowNs();
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    if (SDL_RenderReadPixels(renderer, &corner, SDL_PIXELFORMAT_RGB888, &pixel, sizeof pixel) != 0) break;
+    const int64_t drawNs = NowNs() - startNs;
+    if (draw == 1 || (draw > 1 && drawNs < fastestNs)) fastestNs = drawNs;
+  }
+  SDL_DestroyTexture(texture);
+  return fastestNs;
+}
+
+// Why a full screen is better scaled by us than by the renderer: it draws on the
+// processor, or draws a scaled frame slowly; "" when the renderer is the better choice.
+static std::string ReasonToScaleOnProcessor(SDL_Renderer* renderer, int width, int height) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return "";
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return "SDL's renderer draws in software";
+  const std::string driver = GlDriverName(info);
+  for (const char* name : kSoftwareGlNames) {
+    if (driver.find(name) != std::string::npos) return "OpenGL draws in software (" + driver + ")";
+  }
+  const int64_t drawNs = ScaledDrawNs(renderer, width, height);
+  if (drawNs > kSlowDrawNs) {
+    return std::string(info.name) + " takes " + std::to_string(drawNs / 1000) + " us for a scaled frame";
+  }
+  return "";
+}
+
+// Whether a surface holds pixels laid out as the frame's, 32-bit 0x00RRGGBB or the same
+// with alpha above that the screen ignores.
+static bool HoldsFramePixels(const SDL_Surface* surface) {
+  return surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// The window's surface with the scaler fitted to it. A new surface (a new mode) is
+// blackened whole, once, and its next present shows all of it.
+static SDL_Surface* ScaledSurface(DisplayConsole::Impl& console) {
+  SDL_Surface* surface = SDL_GetWindowSurface(console.window);
+  if (surface == nullptr) throw SdlFailure("cannot draw into the full screen");
+  if (surface == console.scaledSurface && surface->w == console.scaler.targetWidth &&
+      surface->h == console.scaler.targetHeight) {
+    return surface;
+  }
+  if (!HoldsFramePixels(surface)) throw DynamicError("display: cannot draw into the full screen: its pixel format changed");
+  console.scaler = MakeCpuScaler(console.width, console.height, surface->w, surface->h, IntegerScale());
+  if (SDL_LockSurface(surface) != 0) throw SdlFailure("cannot draw into the full screen");
+  ClearScreen(console.scaler, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
+  SDL_UnlockSurface(surface);
+  console.scaledSurface = surface;
+  console.wholeUpdate = true;
+  return surface;
+}
+
+// Shows the window's surface: the frame's rectangle, or all of it after a new mode or
+// when something uncovered the bars. A surface that a resize just made stale shows
+// nothing; the next frame draws into the new one.
+static void PresentScaledSurface(DisplayConsole::Impl& console) {
+  const CpuScaler& scaler = console.scaler;
+  const SDL_Rect frame{scaler.left, scaler.top, scaler.width, scaler.height};
+  const int failed = console.wholeUpdate ? SDL_UpdateWindowSurface(console.window)
+                                         : SDL_UpdateWindowSurfaceRects(console.window, &frame, 1);
+  if (failed == 0) console.wholeUpdate = false;
+}
+
+// Turns an open full screen from the renderer to our own scaling into the window's
+// surface, when SDL gives one in the frame's pixel layout; false, with no renderer,
+// otherwise.
+static bool StartScalingOnProcessor(DisplayConsole::Impl& console) {
+  SDL_DestroyRenderer(console.renderer);
+  console.renderer = nullptr;
+  // SDL's own framebuffer (shared memory on X11), not a renderer's texture again.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* surface = SDL_GetWindowSurface(console.window);
+  if (surface == nullptr || !HoldsFramePixels(surface)) return false;
+  console.cpuScaled = true;
+  ScaledSurface(console);
+  PresentScaledSurface(console);
+  return true;
+}
+
 void DisplayConsole::Open(const char* title, int width, int height, const PixelFormat&, int) {
   ReleaseDisplay(*impl);
   const std::string size = SizeText(width, height);
@@ -238,8 +361,9 @@ void DisplayConsole::Open(const char* title, int width, int height, const PixelF
   impl->videoStarted = true;
   WatchWindowSystemEvents();
 
-  // A full screen keeps the desktop's video mode; the frame is scaled smoothly to fit it.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // A full screen keeps the desktop's video mode; the frame is scaled to fit it by
+  // nearest neighbour, which keeps the figures on odd rows apart from the background.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   const Uint32 flags = impl->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
   impl->window = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                   height, flags);
@@ -251,16 +375,29 @@ void DisplayConsole::Open(const char* title, int width, int height, const PixelF
   SetProgramIcon(impl->window);
   impl->paced = PresentPacing();
   impl->ticks = MakeRefreshTicks(RefreshRateOf(impl->window));
+  impl->width = width;
+  impl->height = height;
   // A window shows the frame one to one, a plain copy that needs no graphics driver
   // (loading a GL driver costs tens of megabytes); a full screen scales the frame, which
-  // the accelerated renderer does best, with vertical sync when paced. Update waits for
-  // the refresh ticks as well, which costs nothing where vertical sync already waited.
+  // an accelerated renderer does best, with vertical sync when paced. Where the renderer
+  // draws on the processor, our own scaler into the window's surface costs a fraction of
+  // it. Update waits for the refresh ticks as well, which costs nothing where vertical
+  // sync already waited.
   if (!impl->fullscreen) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (impl->renderer == nullptr) {
     impl->renderer = SDL_CreateRenderer(impl->window, -1, impl->paced ? SDL_RENDERER_PRESENTVSYNC : 0);
+    const std::string reason =
+        impl->renderer != nullptr ? ReasonToScaleOnProcessor(impl->renderer, width, height) : "";
+    if (!reason.empty() && std::getenv("KIRA_PRESENT_STATS") != nullptr) {
+      std::fprintf(stderr, "display: the full screen is scaled on the processor: %s\n", reason.c_str());
+    }
+    if (!reason.empty() && StartScalingOnProcessor(*impl)) {
+      if (impl->hideCursor) SDL_ShowCursor(SDL_DISABLE);
+      return;
+    }
   }
   if (impl->renderer == nullptr) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
   if (impl->renderer == nullptr) {
@@ -268,16 +405,15 @@ void DisplayConsole::Open(const char* title, int width, int height, const PixelF
     ReleaseDisplay(*impl);
     throw error;
   }
-  // Letterboxes the frame at its own aspect ratio on any screen.
+  // Letterboxes the frame at its own aspect ratio on any screen, or at a whole multiple.
   SDL_RenderSetLogicalSize(impl->renderer, width, height);
+  SDL_RenderSetIntegerScale(impl->renderer, IntegerScale() ? SDL_TRUE : SDL_FALSE);
   impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (impl->texture == nullptr) {
     const DynamicError error = SdlFailure("cannot make a " + size + " texture");
     ReleaseDisplay(*impl);
     throw error;
   }
-  impl->width = width;
-  impl->height = height;
   if (impl->hideCursor) SDL_ShowCursor(SDL_DISABLE);
   SDL_SetRenderDrawColor(impl->renderer, 0, 0, 0, 255);
   SDL_RenderClear(impl->renderer);
@@ -314,13 +450,19 @@ KeyPress DisplayConsole::ReadKey() {
 
 void DisplayConsole::Update() {
   RequireOpen(*impl, "present the frame");
-  SDL_RenderClear(impl->renderer);
-  SDL_RenderCopy(impl->renderer, impl->texture, nullptr, nullptr);
+  if (!impl->cpuScaled) {
+    SDL_RenderClear(impl->renderer);
+    SDL_RenderCopy(impl->renderer, impl->texture, nullptr, nullptr);
+  }
   if (impl->paced) {
     const int64_t waitNs = WaitForNextTick(impl->ticks, NowNs());
     if (waitNs > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
   }
-  SDL_RenderPresent(impl->renderer);
+  if (impl->cpuScaled) {
+    PresentScaledSurface(*impl);
+  } else {
+    SDL_RenderPresent(impl->renderer);
+  }
   impl->lastPresentNs = NowNs();
   if (impl->presents++ == 0) impl->firstPresentNs = impl->lastPresentNs;
 }
@@ -354,6 +496,14 @@ void FrameSurface::CopyTo(DisplayConsole& console) {
   if (console.impl->width != impl->width || console.impl->height != impl->height) {
     throw DynamicError("display: cannot copy a " + SizeText(impl->width, impl->height) + " surface onto a " +
                        SizeText(console.impl->width, console.impl->height) + " console");
+  }
+  if (console.impl->cpuScaled) {
+    SDL_Surface* screen = ScaledSurface(*console.impl);
+    if (SDL_LockSurface(screen) != 0) throw SdlFailure("cannot copy the frame");
+    ScaleFrame(console.impl->scaler, impl->pixels.data(), impl->width, static_cast<uint32_t*>(screen->pixels),
+               screen->pitch / 4);
+    SDL_UnlockSurface(screen);
+    return;
   }
   if (SDL_UpdateTexture(console.impl->texture, nullptr, impl->pixels.data(), impl->width * 4) != 0) {
     throw SdlFailure("cannot copy the frame");
