@@ -22,6 +22,7 @@ if(TARGET kira)
   target_compile_definitions(kira PRIVATE KIRA_SHARE_DIR="${KIRA_FULL_SHARE_DIR}")
   install(TARGETS kira RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES resources/kira.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES resources/kira.bash-completion RENAME kira DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
   # The icon theme's sizes, each painted by the code that paints the windows' icon.
   set(icons)
   foreach(size 48 128 256)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# kira-capture's bash completion as bash-completion loads it: options from the program's
-# own --help, and for each option that takes a path the files or folders it expects.
-#   completion_test.sh COMPLETION_FILE KIRA_CAPTURE_DIR
+# kira-capture's and kira's bash completion as bash-completion loads them: options from
+# the program's own --help, and for each option that takes a path the files or folders it
+# expects.
+#   completion_test.sh COMPLETION_FILE KIRA_CAPTURE_DIR [KIRA_COMPLETION_FILE KIRA_DIR]
 set -o pipefail
 completion=$1
 export PATH=$2:$PATH
@@ -11,6 +12,11 @@ bash_completion=/usr/share/bash-completion/bash_completion
 source "$bash_completion"
 # shellcheck source=/dev/null
 source "$completion"
+if [ $# -ge 4 ]; then
+  # shellcheck source=/dev/null
+  source "$3"
+  PATH=$4:$PATH
+fi
 
 work=$(mktemp -d /tmp/kira-completion.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -25,7 +31,8 @@ check() {
   [[ $line == *" " ]] && COMP_WORDS+=("")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
-  _kira_capture kira-capture "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  # The program's completion function: _kira_capture for kira-capture.
+  "_${COMP_WORDS[0]//-/_}" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   local got
   got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | tr '\n' ' ' | sed 's/ $//')
   if [ "$got" != "$expected" ]; then
@@ -44,4 +51,9 @@ check "kira-capture --dir " "frames"
 check "kira-capture --fps " ""
 check "kira-capture --preset ve" "veryfast veryslow"
 check "kira-capture --seconds 2 --tr" "--trace"
+if [ $# -ge 4 ]; then
+  check "kira --int" "--integer-scale"
+  check "kira --integer-scale --unp" "--unpaced"
+  check "kira " "frames song.ogg"
+fi
 [ "$failures" -eq 0 ]

@@ -32,7 +32,8 @@ done
 dpkg-deb -x "$deb" "$work/root"
 root=$work/root$prefix
 for file in bin/kira bin/kira-capture share/kira/qx-kirara.ogg share/applications/kira.desktop \
-  share/man/man1/kira.1 share/man/man1/kira-capture.1 share/bash-completion/completions/kira-capture; do
+  share/man/man1/kira.1 share/man/man1/kira-capture.1 share/bash-completion/completions/kira-capture \
+  share/bash-completion/completions/kira; do
   [ -f "$root/$file" ] || fail "the package lacks $prefix/$file"
 done
 for size in 48 128 256; do
