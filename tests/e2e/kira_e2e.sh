@@ -249,6 +249,7 @@ case "$case_name" in
     send_keys "$found_window" Return
     wait_window kira
     wait_frame_shown root 1400x1+260+0 1400x1+260+540 1400x1+260+1072
+    wait_window kira  # The window showing frames (see fullscreen-escape)
     grep -q '^display: the full screen is scaled on the processor: OpenGL draws in software' "$work/stderr" ||
       fail "the full screen was not scaled on the processor"
     convert "$work/shot.png" -crop 1440x1080+240+0 +repage "$work/centre.png"
@@ -273,6 +274,7 @@ case "$case_name" in
     send_keys "$found_window" Return
     wait_window kira
     wait_frame_shown root 1023x1+449+156 1023x1+449+540 1023x1+449+922
+    wait_window kira
     regions_max "$work/shot.png" 1920x156+0+0 1920x157+0+923 448x1080+0+0 448x1080+1472+0 1x768+448+156
     [ "${maxima[*]}" = "0 0 0 0 0" ] || fail "the frame at 1x is not centred between black bars: brightest ${maxima[*]}"
     escape_show "$found_window"

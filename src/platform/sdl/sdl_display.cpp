@@ -391,10 +391,11 @@ void DisplayConsole::Open(const char* title, int width, int height, const PixelF
     impl->renderer = SDL_CreateRenderer(impl->window, -1, impl->paced ? SDL_RENDERER_PRESENTVSYNC : 0);
     const std::string reason =
         impl->renderer != nullptr ? ReasonToScaleOnProcessor(impl->renderer, width, height) : "";
-    if (!reason.empty() && std::getenv("KIRA_PRESENT_STATS") != nullptr) {
-      std::fprintf(stderr, "display: the full screen is scaled on the processor: %s\n", reason.c_str());
-    }
     if (!reason.empty() && StartScalingOnProcessor(*impl)) {
+      // Said with KIRA_PRESENT_STATS, for the measurements and the tests of this path.
+      if (std::getenv("KIRA_PRESENT_STATS") != nullptr) {
+        std::fprintf(stderr, "display: the full screen is scaled on the processor: %s\n", reason.c_str());
+      }
       if (impl->hideCursor) SDL_ShowCursor(SDL_DISABLE);
       return;
     }
