@@ -84,7 +84,7 @@ if [ $fullscreen = 1 ]; then
 else
   xdotool windowfocus --sync "$dialog" key --delay 50 Tab space Return
 fi
-show=$(window_of kira) || fail "no show window"
+window_of kira >/dev/null || fail "no show window"
 # The first frames pay for start-up; the span begins once the show has settled.
 sleep 1
 hz=$(getconf CLK_TCK)
@@ -95,6 +95,8 @@ sleep "$span_s"
 kira_end=$(cpu_ticks "$kira_pid")
 xvfb_end=$(cpu_ticks "$xvfb_pid")
 end_ns=$(date +%s%N)
+# Looked up again: a full screen's GL probe may have replaced the first window.
+show=$(window_of kira) || fail "no show window at the end"
 xdotool windowfocus --sync "$show" key Escape
 for _ in $(seq 200); do kill -0 "$kira_pid" 2>/dev/null || break; sleep 0.05; done
 wait "$kira_pid" || fail "kira ended with exit code $?"
