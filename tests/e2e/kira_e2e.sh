@@ -5,7 +5,7 @@
 #   kira_e2e.sh CASE KIRA WRITE_TEST_OGG X_PROBE
 # CASE: dialog-escape | dialog-close | window-escape | window-destroyed | missing-music |
 #       music-given | no-display | fullscreen-escape | fullscreen-scaled | fullscreen-integer |
-#       arguments
+#       display-lost | arguments
 set -euo pipefail
 
 case_name=$1
@@ -204,6 +204,32 @@ case "$case_name" in
       fail "exit code $exit_code after the window was destroyed, expected $display_failure_status"
     grep -qx 'display: the window was closed from outside the show' "$work/stderr" ||
       fail "no report of the lost window on standard error"
+    ;;
+  display-lost)
+    # The show's connection killed (xdotool windowkill), then the X server gone under the
+    # dialog: each ends kira with status 3 and one line saying so, not Xlib's silent 1.
+    lost_line='^kira: the connection to the display was lost'
+    start_x
+    start_kira
+    open_windowed_show
+    wait_frame_shown "$found_window" 1023x1+1+2
+    xdotool windowkill "$found_window" || fail "cannot kill the show's connection"
+    wait_exit 10
+    [ "$exit_code" = "$display_failure_status" ] ||
+      fail "exit code $exit_code after windowkill, expected $display_failure_status"
+    [ "$(wc -l <"$work/stderr")" = 1 ] && grep -q "$lost_line" "$work/stderr" ||
+      fail "windowkill did not give one line on the lost display"
+
+    start_kira
+    wait_window 'darov dozav'
+    kill "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+    wait_exit 10
+    [ "$exit_code" = "$display_failure_status" ] ||
+      fail "exit code $exit_code after the X server ended under the dialog, expected $display_failure_status"
+    [ "$(wc -l <"$work/stderr")" = 1 ] && grep -q "$lost_line" "$work/stderr" ||
+      fail "the X server's end under the dialog did not give one line on the lost display"
     ;;
   missing-music)
     start_x

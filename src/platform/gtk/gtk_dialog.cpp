@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/window_watch.h"
 #include "platform/window_ui.h"
 #include "resources/dialog_templates.h"
 #include "resources/program_icon.h"
@@ -71,6 +72,7 @@ static bool StartToolkit() {
     // (tens of megabytes kept for the whole show). A user's own setting wins.
     g_setenv("GDK_GL", "disable", FALSE);
     started = gtk_init_check(nullptr, nullptr);
+    if (started) ExitOnLostDisplay();
   }
   return started;
 }

@@ -360,6 +360,7 @@ void DisplayConsole::Open(const char* title, int width, int height, const PixelF
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlFailure("cannot open a " + size + " window");
   impl->videoStarted = true;
   WatchWindowSystemEvents();
+  ExitOnLostDisplay();
 
   // A full screen keeps the desktop's video mode; the frame is scaled to fit it by
   // nearest neighbour, which keeps the figures on odd rows apart from the background.
@@ -391,7 +392,14 @@ void DisplayConsole::Open(const char* title, int width, int height, const PixelF
     impl->renderer = SDL_CreateRenderer(impl->window, -1, impl->paced ? SDL_RENDERER_PRESENTVSYNC : 0);
     const std::string reason =
         impl->renderer != nullptr ? ReasonToScaleOnProcessor(impl->renderer, width, height) : "";
-    if (!reason.empty() && StartScalingOnProcessor(*impl)) {
+    bool scaling = false;
+    try {
+      scaling = !reason.empty() && StartScalingOnProcessor(*impl);
+    } catch (const DynamicError&) {
+      ReleaseDisplay(*impl);
+      throw;
+    }
+    if (scaling) {
       // Said with KIRA_PRESENT_STATS, for the measurements and the tests of this path.
       if (std::getenv("KIRA_PRESENT_STATS") != nullptr) {
         std::fprintf(stderr, "display: the full screen is scaled on the processor: %s\n", reason.c_str());

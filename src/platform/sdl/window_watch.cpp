@@ -3,6 +3,30 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+constexpr int kLostDisplayStatus = 3;  // kira's exit status for a failure of the display
+constexpr const char* kLostDisplayLine =  // What the program says as it ends
+    "kira: the connection to the display was lost (the X server ended or closed it); the show ends\n";
+
+// Xlib's handler of a lost connection, which must not return. Nothing more is drawn or
+// heard, and clean-up code would only call the lost connection again, so the program
+// ends at once.
+static int EndOnLostDisplay(Display*) {
+  std::fputs(kLostDisplayLine, stderr);
+  std::fflush(stderr);
+  std::_Exit(kLostDisplayStatus);
+}
+#endif
+
+void ExitOnLostDisplay() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  XSetIOErrorHandler(EndOnLostDisplay);
+#endif
+}
+
 void WatchWindowSystemEvents() { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); }
 
 bool DestroysWindow(const SDL_SysWMmsg* message, SDL_Window* window) {

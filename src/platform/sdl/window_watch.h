@@ -11,3 +11,8 @@ struct SDL_Window;
 void WatchWindowSystemEvents();
 // True when message says that window's native window is gone (X11 only; false elsewhere).
 bool DestroysWindow(const SDL_SysWMmsg* message, SDL_Window* window);
+// Makes a lost connection to the X server (the server gone, or the program's connection
+// killed, e.g. by xdotool windowkill) end the program with one line on standard error and
+// status 3, in place of Xlib's silent exit 1. Xlib keeps one handler for every connection,
+// and GDK and SDL each set their own when they open theirs: call after each has (X11 only).
+void ExitOnLostDisplay();
