@@ -1,6 +1,7 @@
 #pragma once
 // Notices a console window that another program destroyed (a window manager's kill, a
-// tool such as xdotool): SDL reports no event for it, so the show would run on unseen.
+// tool such as xdotool): SDL reports no event for it, so the show would run on unseen;
+// and a lost connection to the display, which would end the program without a word.
 // Kept apart from the display kit because the window system's headers define names
 // (KeyPress among them) that the kit's own classes use.
 
