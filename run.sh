@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and starts the show:
-#   ./run.sh [MUSIC]
+#   ./run.sh [--gentle] [MUSIC]
+# --gentle is passed on to the show (kira --gentle): nothing flashes more than three
+# times a second.
 # It plays MUSIC when given, else qx-kirara.ogg from the current directory when there is
 # one, else our own demo track, and says which. Music that is not Ogg Vorbis (MP3, WAV,
 # FLAC, ...) is converted with ffmpeg first. Without any display, or when the show
@@ -18,18 +20,33 @@ fail() {
   exit 1
 }
 
-case "${1:-}" in
-  -h | --help)
-    echo "usage: ./run.sh [MUSIC]   (MUSIC: any file ffmpeg can read; default qx-kirara.ogg here, else the demo track)"
-    exit 0
-    ;;
-  -*)
-    echo "run.sh: unknown option $1; usage: ./run.sh [MUSIC]" >&2
-    exit 2
-    ;;
-esac
+usage="./run.sh [--gentle] [MUSIC]"
+# The show's options that run.sh passes on, to kira or to kira-capture alike.
+show_options=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -h | --help)
+      echo "usage: $usage   (MUSIC: any file ffmpeg can read; default qx-kirara.ogg here, else the demo track;"
+      echo "  --gentle: nothing flashes more than three times a second)"
+      exit 0
+      ;;
+    --gentle)
+      show_options+=(--gentle)
+      shift
+      ;;
+    --)
+      shift
+      break
+      ;;
+    -*)
+      echo "run.sh: unknown option $1; usage: $usage" >&2
+      exit 2
+      ;;
+    *) break ;;
+  esac
+done
 if [ $# -gt 1 ]; then
-  echo "run.sh: one music file at most; usage: ./run.sh [MUSIC]" >&2
+  echo "run.sh: one music file at most; usage: $usage" >&2
   exit 2
 fi
 
@@ -89,7 +106,7 @@ render_video() {
     video=$PWD/kira-$n.mp4
   done
   say "$1, so the show is rendered to $video instead"
-  "$build/kira-capture" --dir "$show_dir" --video "$video"
+  "$build/kira-capture" "${show_options[@]}" --dir "$show_dir" --video "$video"
   say "the show is in $video"
 }
 
@@ -100,7 +117,7 @@ fi
 
 # kira's status 3: the display failed (it has said why on standard error).
 status=0
-(cd "$show_dir" && "$build/kira") || status=$?
+(cd "$show_dir" && "$build/kira" "${show_options[@]}") || status=$?
 if [ "$status" -eq 3 ]; then
   render_video "the show could not open its window"
   exit 0

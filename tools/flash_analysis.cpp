@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 constexpr double kLuminanceRed = 0.2126;    // Weights of linear R, G and B in relative luminance
 constexpr double kLuminanceGreen = 0.7152;
@@ -82,6 +83,7 @@ bool StartFlashAnalysis(FlashAnalysis& analysis, int width, int height, int fps,
   analysis.generalRing.assign(planeBytes * static_cast<size_t>(fps), 0);
   analysis.redRing.assign(planeBytes * static_cast<size_t>(fps), 0);
   analysis.sums.assign((static_cast<size_t>(width) + 1) * (static_cast<size_t>(height) + 1), 0);
+  analysis.previous.assign(pixels * 3, 0);
   return true;
 }
 
@@ -202,6 +204,12 @@ FlashCounts AnalyseFrame(FlashAnalysis& a, const uint8_t* rgb) {
     const uint8_t oldGeneral = generalBits[byte];
     const uint8_t oldRed = redBits[byte];
     const size_t end = std::min(pixels, byte * 8 + 8);
+    // A pixel that keeps its colour makes no transition and leaves its track as it was, so
+    // eight of them with nothing leaving the window need no work.
+    if (!first && (oldGeneral | oldRed) == 0 &&
+        std::memcmp(rgb + byte * 24, a.previous.data() + byte * 24, (end - byte * 8) * 3) == 0) {
+      continue;
+    }
     for (size_t p = byte * 8; p < end; ++p) {
       const uint8_t r = rgb[3 * p], g = rgb[3 * p + 1], b = rgb[3 * p + 2];
       const float luminance = t.red[r] + t.green[g] + t.blue[b];
@@ -224,6 +232,7 @@ FlashCounts AnalyseFrame(FlashAnalysis& a, const uint8_t* rgb) {
     generalBits[byte] = newGeneral;
     redBits[byte] = newRed;
   }
+  std::memcpy(a.previous.data(), rgb, pixels * 3);
   ++a.frames;
   FlashCounts counts;
   counts.general = WorstAreaCount(a, a.generalCount);

@@ -62,6 +62,7 @@ struct FlashAnalysis {
   std::vector<uint8_t> generalRing;        // fps planes of one bit a pixel: which frame made a transition
   std::vector<uint8_t> redRing;
   std::vector<uint32_t> sums;              // Summed-area table of the area search
+  std::vector<uint8_t> previous;           // The frame before, to pass over pixels that kept their colour
 };
 
 // Sets analysis up for frames of width x height at fps; false with error set for sizes or rates it cannot take.

@@ -225,7 +225,7 @@ static bool ReadCaptureTokens(int argc, const char* const* argv, CaptureTokens& 
       {"--loop", &options.loop},         {"--overlay", &options.overlay}, {"--no-sound", &options.noSound},
       {"--windowed", &options.windowed}, {"--quiet", &options.quiet},     {"--help", &options.help},
       {"--version", &options.version},   {"--overwrite", &options.overwrite},
-      {"--allow-silence", &options.allowSilence},
+      {"--allow-silence", &options.allowSilence}, {"--gentle", &options.gentle},
   };
 
   bool optionsEnded = false;
@@ -466,6 +466,11 @@ The show's options dialog:
   --loop             tick "loop": the show starts again after {length} (give it
                      a length with --frames or --seconds)
   --overlay          tick "kanji": the text overlay is on from the start
+
+Flashes:
+  --gentle           gentle mode, as kira --gentle: flash pictures are held and
+                     faded in and the background follows the bass slowly, so
+                     that nothing flashes more than three times a second
 
 Keys:
   --keys LIST        key presses as FRAME:KEY, comma-separated; KEY is Escape,

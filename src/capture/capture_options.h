@@ -30,6 +30,7 @@ struct CaptureOptions {
   bool overlay = false;   // --overlay: tick "kanji"
   bool noSound = false;   // --no-sound: clear "sound"
   bool windowed = false;  // --windowed: clear "fullscreen"
+  bool gentle = false;    // --gentle: keep within the flash thresholds
   std::vector<CaptureKey> keys;  // --keys, ordered by frame, presses of one frame in their given order
   std::string video;      // --video: the video file; empty: none
   std::string png;        // --png: folder of the PNG frames; empty: none

@@ -12,6 +12,7 @@
 #include "capture/output_file.h"
 #include "capture/png_writer.h"
 #include "platform/display_kit.h"
+#include "render/gentle_flashes.h"
 
 // True when the show can play the music at path; a one-line error that says how to mend it otherwise.
 static bool MusicPlayable(const std::string& path, std::string& error) {
@@ -269,6 +270,7 @@ void ConfigureCapturePlatform(CaptureSession& session, bool progressShown) {
   CaptureConfig.sound = !options.noSound;
   CaptureConfig.loop = options.loop;
   CaptureConfig.overlay = options.overlay;
+  GentleOption = options.gentle;
   // The values are read at the lock, when the sequencer has stepped and the composer has
   // not yet drawn; the frame presented next carries them.
   CaptureConfig.lock = [&session](int64_t frame) { session.locked = GatherFrameValues(frame); };

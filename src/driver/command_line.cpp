@@ -26,8 +26,11 @@ ShowArguments ParseShowArguments(int argc, const char* const* argv) {
         arguments.unpaced = true;
       } else if (argument == "--integer-scale") {
         arguments.integerScale = true;
+      } else if (argument == "--gentle") {
+        arguments.gentle = true;
       } else if (argument.rfind("--help=", 0) == 0 || argument.rfind("--version=", 0) == 0 ||
-                 argument.rfind("--unpaced=", 0) == 0 || argument.rfind("--integer-scale=", 0) == 0) {
+                 argument.rfind("--unpaced=", 0) == 0 || argument.rfind("--integer-scale=", 0) == 0 ||
+                 argument.rfind("--gentle=", 0) == 0) {
         arguments.error = std::string(argument.substr(0, argument.find('='))) + " takes no value";
         return arguments;
       } else {
@@ -60,10 +63,10 @@ std::string ChooseMusic(const std::string& given, const std::string& installed) 
   return kMusicFile;
 }
 
-const char* ShowUsageLine() { return "usage: kira [--unpaced] [--integer-scale] [MUSIC]"; }
+const char* ShowUsageLine() { return "usage: kira [--gentle] [--unpaced] [--integer-scale] [MUSIC]"; }
 
 const char* ShowUsage() {
-  return R"(Usage: kira [--unpaced] [--integer-scale] [MUSIC]
+  return R"(Usage: kira [--gentle] [--unpaced] [--integer-scale] [MUSIC]
 
 Plays the show. A small dialog comes first: tick "fullscreen", "loop", "sound"
 and "kanji" (the text overlay) as you like, then OK. The show then runs until
@@ -72,6 +75,9 @@ Escape, or ends after 250 seconds unless "loop" was ticked.
   MUSIC        the Ogg Vorbis file to play. Without it kira plays qx-kirara.ogg
                from the current folder, or else the demo track installed with
                it. Music that cannot be opened leaves the show silent.
+  --gentle     for viewers sensitive to flashing light: flash pictures are
+               held and faded in and the background follows the bass slowly,
+               so that nothing flashes more than three times a second
   --unpaced    draw frames as fast as the machine can instead of one for each
                refresh of the display; the figure then grows far faster
   --integer-scale

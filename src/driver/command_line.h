@@ -9,6 +9,7 @@ struct ShowArguments {
   bool version = false;  // --version: print the version and do nothing else
   bool unpaced = false;  // --unpaced: present every frame at once instead of on the display's refresh
   bool integerScale = false;  // --integer-scale: a full screen scales by a whole multiple only
+  bool gentle = false;   // --gentle: keep the show within the flash thresholds
   std::string music;     // MUSIC: the music file to play; empty: the show's own choice
   std::string error;     // A one-line usage error; empty when the command line is sound
 };

@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "driver/show_state.h"
 #include "render/frame_composer.h"
+#include "render/gentle_flashes.h"
 #include "sequencer/scene_sequencer.h"
 #include "sequencer/spectrum_bands.h"
 
@@ -24,6 +25,7 @@ void SetInitialValues(bool diagnostics) {
   ResetSceneSequencer();
   ResetSpectrumBands();
   PolygonMultiplier = 2;
+  ResetGentleFlashes();
 }
 
 // Opens the parameters file for reading. Only a regular file counts: a folder, a device

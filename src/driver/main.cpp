@@ -9,6 +9,7 @@
 #include "driver/startup.h"
 #include "platform/sdl/cpu_scaler.h"
 #include "platform/sdl/present_pacing.h"
+#include "render/gentle_flashes.h"
 
 // Where an installed show keeps its demo track; a Windows show has only the folder it runs in.
 #ifdef KIRA_SHARE_DIR
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
 
   SetPresentPacing(!arguments.unpaced);
   SetIntegerScale(arguments.integerScale);
+  GentleOption = arguments.gentle;
   const std::string music = ChooseMusic(arguments.music, kInstalledMusic);
   MusicPath = music.c_str();
   return RunShow(nullptr, false);

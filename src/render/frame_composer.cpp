@@ -11,6 +11,7 @@
 #include "assets/text_block_index.h"
 #include "common/numbers.h"
 #include "driver/show_state.h"
+#include "render/gentle_flashes.h"
 #include "render/odd_row_figures.h"
 #include "render/pass_loops.h"
 #include "render/polygon_figure.h"
@@ -32,8 +33,8 @@ void FlashPass(Pixel* frame, const int32_t* picture) { FlashPassWith(WidestPassV
 
 // The grey word of every background value v at this frame's bass level:
 // g = 255 - trunc(v * BassLevel), unclamped, wrapping like 32-bit arithmetic.
-static void FillGreyWords(Pixel* words) {
-  const double level = static_cast<double>(BassLevel);
+static void FillGreyWords(Pixel* words, float bassLevel) {
+  const double level = static_cast<double>(bassLevel);
   for (int v = 0; v < kGreyLevels; ++v) {
     const uint32_t scaled = static_cast<uint32_t>(TruncateToInt(static_cast<double>(v) * level));
     words[v] = PackGrey(static_cast<int32_t>(255u - scaled));
@@ -47,8 +48,8 @@ static void FillGreyWords(Pixel* words) {
 // scales that work, 65536 times that gap, form a run of more than one integer around
 // 65536 * BassLevel; its floor, or the next integer up, is one of them. Other levels (negative,
 // huge, not finite) keep the table.
-static bool FindGreyScale(const Pixel* words, uint32_t* scale) {
-  const double level = static_cast<double>(BassLevel);
+static bool FindGreyScale(const Pixel* words, float bassLevel, uint32_t* scale) {
+  const double level = static_cast<double>(bassLevel);
   if (!(level >= 0.0 && level < 256.0)) return false;
   // Exact: a float times a power of two.
   const uint32_t below = static_cast<uint32_t>(level * 65536.0);
@@ -84,11 +85,11 @@ static bool PlaceTextOverlay(const TextBlock& block, TextOverlay* overlay) {
   return overlay->firstColumn < overlay->endColumn;
 }
 
-void BackgroundPassWith(PassVectors vectors, Pixel* frame, const TextBlock* block) {
+static void BackgroundPassAtWith(PassVectors vectors, Pixel* frame, const TextBlock* block, float level) {
   Pixel words[kGreyLevels];
-  FillGreyWords(words);
+  FillGreyWords(words, level);
   BackgroundPlan plan{};
-  plan.scaled = FindGreyScale(words, &plan.scale);
+  plan.scaled = FindGreyScale(words, level, &plan.scale);
   plan.words = words;
   plan.ink = LineColour;
   TextOverlay placed;
@@ -96,7 +97,15 @@ void BackgroundPassWith(PassVectors vectors, Pixel* frame, const TextBlock* bloc
   PassLoopsOf(vectors).background(frame, plan);
 }
 
+void BackgroundPassWith(PassVectors vectors, Pixel* frame, const TextBlock* block) {
+  BackgroundPassAtWith(vectors, frame, block, BassLevel);
+}
+
 void BackgroundPass(Pixel* frame, const TextBlock* block) { BackgroundPassWith(WidestPassVectors(), frame, block); }
+
+void BackgroundPassAt(Pixel* frame, const TextBlock* block, float level) {
+  BackgroundPassAtWith(WidestPassVectors(), frame, block, level);
+}
 
 const TextBlock* ChooseTextBlock() {
   if (!OverlayOption || TextBlockCount <= 0) return nullptr;
@@ -138,10 +147,18 @@ void ComposeFrame(Pixel* frame) {
   const TextBlock* block = ChooseTextBlock();
 
   if (FlashFlag) {
-    FlashPass(frame, FlashPictures + static_cast<ptrdiff_t>(FlashPicture) * kPicturePixels);
+    if (GentleOption) {
+      GentleFlashPass(frame);
+    } else {
+      FlashPass(frame, FlashPictures + static_cast<ptrdiff_t>(FlashPicture) * kPicturePixels);
+    }
     return;
   }
 
   DrawFigures(frame);
-  BackgroundPass(frame, block);
+  if (GentleOption) {
+    BackgroundPassAt(frame, block, GentleBackgroundLevel());
+  } else {
+    BackgroundPass(frame, block);
+  }
 }

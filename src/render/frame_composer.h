@@ -28,6 +28,8 @@ void FlashPass(Pixel* frame, const int32_t* picture);
 // Repaints the even rows 0..766, columns 1..1023, with the background at BassLevel and block's ink, if any.
 // Cost: near one copy of those rows with AVX-512 and 0 <= BassLevel < 256; else up to a table lookup a pixel.
 void BackgroundPass(Pixel* frame, const TextBlock* block);
+// BackgroundPass at another bass level than BassLevel: gentle mode's eased one. Same cost.
+void BackgroundPassAt(Pixel* frame, const TextBlock* block, float level);
 // FlashPass with the loops of vectors, which this processor must run; for comparing the builds.
 void FlashPassWith(PassVectors vectors, Pixel* frame, const int32_t* picture);
 // BackgroundPass with the loops of vectors, which this processor must run; for comparing the builds.

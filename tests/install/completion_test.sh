@@ -51,9 +51,11 @@ check "kira-capture --dir " "frames"
 check "kira-capture --fps " ""
 check "kira-capture --preset ve" "veryfast veryslow"
 check "kira-capture --seconds 2 --tr" "--trace"
+check "kira-capture --gen" "--gentle"
 if [ $# -ge 4 ]; then
   check "kira --int" "--integer-scale"
   check "kira --integer-scale --unp" "--unpaced"
   check "kira " "frames song.ogg"
+  check "kira --gen" "--gentle"
 fi
 [ "$failures" -eq 0 ]

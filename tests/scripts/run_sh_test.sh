@@ -114,6 +114,11 @@ FAKE_KIRA_STATUS=1 run cancel 1
 FAKE_KIRA_STATUS=3 run display-failure 0
 expect_said "the show could not open its window, so the show is rendered to $here/kira.mp4"
 expect_log "kira-capture --dir $build/show-run --video $here/kira.mp4"
+# --gentle reaches the show, and the video made instead.
+run gentle 0 --gentle "$music/song.ogg"
+expect_log "kira --gentle music=$music/song.ogg"
+FAKE_KIRA_STATUS=3 run gentle-video 0 --gentle
+expect_log "kira-capture --gentle --dir $build/show-run --video $here/kira.mp4"
 
 # Without a display: a video under a name not yet taken.
 unset DISPLAY
