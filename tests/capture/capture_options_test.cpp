@@ -235,3 +235,11 @@ TEST(CapturedFrames, TheShowsEndCutsACaptureUnlessItLoops) {
     EXPECT_EQ(CapturedFrames(parse.options), c.frames) << Joined(c.args);
   }
 }
+
+TEST(ParseCaptureOptions, GentleIsAFlag) {
+  EXPECT_FALSE(Parse({}).options.gentle);
+  const CaptureParse parse = Parse({"--gentle", "--overlay"});
+  ASSERT_EQ(parse.error, "");
+  EXPECT_TRUE(parse.options.gentle && parse.options.overlay);
+  EXPECT_NE(Parse({"--gentle=yes"}).error, "");
+}

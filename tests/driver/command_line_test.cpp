@@ -88,3 +88,15 @@ TEST_F(ShowTest, MusicIsChosenFromTheCommandLineTheFolderOrTheInstalledTrack) {
   EXPECT_EQ(ChooseMusic("", installed), kMusicFile);
   EXPECT_EQ(ChooseMusic("mine.ogg", installed), "mine.ogg");
 }
+
+TEST(CommandLineTest, GentleIsAFlag) {
+  const char* plain[] = {"kira", "song.ogg"};
+  EXPECT_FALSE(ParseShowArguments(2, plain).gentle);
+  const char* gentle[] = {"kira", "--gentle", "song.ogg", "--unpaced"};
+  const ShowArguments parsed = ParseShowArguments(4, gentle);
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_TRUE(parsed.gentle && parsed.unpaced);
+  EXPECT_EQ(parsed.music, "song.ogg");
+  const char* valued[] = {"kira", "--gentle=1"};
+  EXPECT_EQ(ParseShowArguments(2, valued).error, "--gentle takes no value");
+}
