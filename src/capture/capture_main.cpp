@@ -8,11 +8,11 @@
 #include "common/version.h"
 #include "driver/startup.h"
 #include "capture/capture_session.h"
+#include "capture/encoder_process.h"
 #include "capture/interrupts.h"
 #include "capture/output_file.h"
 #include "capture/progress_bar.h"
 #include "capture/terminal.h"
-#include "capture/video_encoder.h"
 
 static int Capture(const std::vector<std::string>& arguments) {
   std::vector<const char*> argv;

@@ -1,22 +1,60 @@
 #pragma once
-// ffmpeg as a child process: what the video output needs of the system, one file per
-// system (encoder_process_posix.cpp, encoder_process_win32.cpp). Used by video_encoder.cpp.
+// ffmpeg as a child process. The rules (finding the program, starting it so that an
+// interruption cannot miss it, feeding it, waiting for it, killing it from a handler) are
+// in encoder_process.cpp; under them, the system's primitives, one file per system
+// (posix/encoder_process.cpp, win32/encoder_process.cpp).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "capture/video_encoder.h"
+// A started process as its system names it: a process id on POSIX systems, a process handle
+// on Windows. Only the per-system files look inside.
+using ProcessHandle = intptr_t;
+constexpr ProcessHandle kNoProcess = -1;  // Before the start and after the end
+// The write end of a pipe: a descriptor on POSIX systems, a handle on Windows.
+using PipeHandle = intptr_t;
+constexpr PipeHandle kNoPipe = -1;  // Not opened, or closed
 
-// Starts program with args (its name first): standard input a new pipe, standard output the
-// descriptor or the null device, standard error shared; false with error set when it cannot.
-bool StartEncoderProcess(VideoEncoder& encoder, const std::string& program, const std::vector<std::string>& args,
-                         int outputDescriptor, std::string& error);
+// Stops a running ffmpeg at once and waits for it; safe inside a signal handler.
+void KillVideoEncoder();
+// The full path of an executable program found in PATH (NAME.exe on Windows), or empty.
+std::string FindProgram(const std::string& name);
+// Starts program with args (its name first): standard input a new pipe, whose write end is
+// input, standard output the descriptor or the null device, standard error shared, and
+// noted for KillVideoEncoder before an interruption can come; false with error set when it cannot.
+bool StartEncoderProcess(const std::string& program, const std::vector<std::string>& args, int outputDescriptor,
+                         ProcessHandle& process, PipeHandle& input, std::string& error);
 // Writes every byte to ffmpeg's input; false with the system's reason when the pipe failed.
-bool WriteEncoderInput(VideoEncoder& encoder, const char* bytes, size_t size, std::string& reason);
+bool WriteEncoderInput(PipeHandle input, const char* bytes, size_t size, std::string& reason);
 // Closes ffmpeg's input if it is open: the end of the frames.
-void CloseEncoderInput(VideoEncoder& encoder);
-// Waits for ffmpeg and describes how it ended; empty when it succeeded.
-std::string WaitForEncoder(VideoEncoder& encoder);
-// Tells ffmpeg to stop, without waiting for it.
-void StopEncoder(VideoEncoder& encoder);
+void CloseEncoderInput(PipeHandle& input);
+// Waits for ffmpeg, forgets it, and describes how it ended; empty when it succeeded.
+std::string WaitForEncoder(ProcessHandle& process);
+
+// The system's primitives under them.
+
+// Starts program as StartEncoderProcess says, without noting it; false with the system's reason.
+bool StartProcess(const std::string& program, const std::vector<std::string>& args, int outputDescriptor,
+                  ProcessHandle& process, PipeHandle& input, std::string& reason);
+// Waits until process has ended, without releasing it; how it ended after "ffmpeg ": empty
+// when it succeeded, "failed with exit status 1", "could not be waited for: ...".
+std::string WaitForProcess(ProcessHandle process);
+// Lets go of a process WaitForProcess saw end (reaps it, or closes its handle).
+void ReleaseProcess(ProcessHandle process);
+// Ends process at once and waits for it; safe inside a signal handler.
+void KillProcess(ProcessHandle process);
+// Asks process to stop: SIGTERM on POSIX systems; on Windows no gentler stop reaches a
+// console program outside our console group than ending it.
+void StopProcess(ProcessHandle process);
+// Writes up to size bytes to a pipe; how many, or 0 with the reason when it failed.
+size_t WritePipe(PipeHandle pipe, const char* bytes, size_t size, std::string& reason);
+// Closes a pipe's end.
+void ClosePipe(PipeHandle pipe);
+// The folders PATH names, in order, as the system reads it.
+std::vector<std::string> ProgramSearchFolders();
+// The file a program's name is looked for as: NAME.exe on Windows.
+std::string ProgramFileName(const std::string& name);
+// True when path is a program that can be started.
+bool IsProgramFile(const std::string& path);

@@ -1,8 +1,9 @@
 #pragma once
 // How kira-capture ends when it is interrupted (Ctrl-C, a closed terminal or console, a
 // termination request, an abort): ffmpeg is stopped, unfinished files are removed, and the
-// process ends as the interruption would have ended it. One file per system
-// (interrupts_posix.cpp: signal handlers; interrupts_win32.cpp: the console's control handler).
+// process ends as the interruption would have ended it. The clean-up is in interrupts.cpp;
+// how an interruption arrives and is held back, one file per system (posix/interrupts.cpp:
+// signal handlers; win32/interrupts.cpp: the console's control handler).
 
 // Installs the handlers; a stopped ffmpeg then shows as a failed write, not as this process's end.
 void InstallInterruptHandlers();
@@ -13,3 +14,6 @@ void InstallInterruptHandlers();
 void HoldInterrupts();
 // Lets a held-back clean-up go ahead.
 void ReleaseInterrupts();
+// What every handler does before the process ends: stops ffmpeg, removes the unfinished
+// files and clears the progress bar; safe inside a signal handler.
+void CleanUpInterruptedCapture();

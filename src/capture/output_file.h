@@ -10,11 +10,7 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-constexpr const char* kPathSeparators = "/\\";  // Between folders in a path: Windows takes either
-#else
-constexpr const char* kPathSeparators = "/";  // Between folders in a path
-#endif
+#include "capture/file_system.h"
 
 enum class OutputKind {
   New,      // Nothing there yet: created under a temporary name, renamed at the end
@@ -69,33 +65,10 @@ void RegisterMadeFolder(const std::string& path);
 // The folder part of a path ("." for a bare name).
 std::string FolderOf(const std::string& path);
 
-// What a path names once links are followed, for the checks of inputs and folders.
-struct PathStatus {
-  bool exists = false;   // Something is there (false: see problem)
-  bool folder = false;
-  bool regular = false;  // A regular file
-  int64_t size = 0;      // Bytes of a regular file
-  uint64_t device = 0;   // Identity, as in OutputTarget
-  uint64_t inode = 0;
-  std::string problem;   // Why nothing can be seen there: "No such file or directory"
-};
-
-// Looks at path, following links.
-PathStatus InspectPath(const std::string& path);
-// True when anything is at path itself, a dangling link included.
-bool PathPresent(const std::string& path);
 // True when path is a regular file that can be opened for reading; why not in reason otherwise.
 bool ReadableFile(const std::string& path, std::string& reason);
-// The names in a folder (without . and ..); empty when it cannot be read.
-std::vector<std::string> FolderEntryNames(const std::string& folder);
-// Makes a folder; false with the reason when it cannot.
-bool MakeFolder(const std::string& path, std::string& reason);
 // Removes a folder if it is empty.
 void RemoveEmptyFolder(const std::string& path);
 // Creates path, which must not exist, and removes it again: proves that its folder takes
 // new files; false with the reason when it does not (a file already there counts as proof).
 bool ProbeNewFile(const std::string& path, std::string& reason);
-// Closes a descriptor of PendingFile.
-void CloseDescriptor(int descriptor);
-// This process's id, which keeps the temporary names of two captures apart.
-long CurrentProcessId();

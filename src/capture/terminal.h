@@ -1,6 +1,6 @@
 #pragma once
 // kira-capture's standard streams and command line as the system hands them over, one
-// file per system (terminal_posix.cpp, terminal_win32.cpp).
+// file per system (posix/terminal.cpp, win32/terminal.cpp).
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,5 @@
 #include "capture/video_encoder.h"
 
-#include "capture/encoder_process.h"
-
 constexpr const char* kAudioBitrate = "192k";      // AAC bit rate of the sound track
 constexpr const char* kSilentTrack = "anullsrc=channel_layout=stereo:sample_rate=44100";  // --no-sound
 
@@ -42,21 +40,22 @@ std::vector<std::string> VideoEncoderArguments(const VideoSettings& s) {
 
 bool StartVideoEncoder(VideoEncoder& encoder, const std::string& program, const VideoSettings& settings,
                        std::string& error) {
-  return StartEncoderProcess(encoder, program, VideoEncoderArguments(settings), settings.outputDescriptor, error);
+  return StartEncoderProcess(program, VideoEncoderArguments(settings), settings.outputDescriptor, encoder.pid,
+                             encoder.pipe, error);
 }
 
 bool WriteVideoFrame(VideoEncoder& encoder, const Pixel* pixels, int width, int height, std::string& error) {
-  if (encoder.pipe < 0) {
+  if (encoder.pipe == kNoPipe) {
     // Stopped already: by a failed frame, or by the end.
     error = !encoder.failure.empty() ? encoder.failure
                                      : "writing " + encoder.file.finalPath + " failed: the video has ended";
     return false;
   }
   std::string reason;
-  if (!WriteEncoderInput(encoder, reinterpret_cast<const char*>(pixels),
+  if (!WriteEncoderInput(encoder.pipe, reinterpret_cast<const char*>(pixels),
                          static_cast<size_t>(width) * height * sizeof(Pixel), reason)) {
-    CloseEncoderInput(encoder);
-    const std::string ending = WaitForEncoder(encoder);
+    CloseEncoderInput(encoder.pipe);
+    const std::string ending = WaitForEncoder(encoder.pid);
     encoder.failure = "writing " + encoder.file.finalPath + " failed: " + (ending.empty() ? reason : ending);
     error = encoder.failure;
     DiscardFile(encoder.file);
@@ -70,9 +69,9 @@ bool FinishVideoEncoder(VideoEncoder& encoder, std::string& error) {
     error = encoder.failure;
     return false;
   }
-  CloseEncoderInput(encoder);
-  if (encoder.pid > 0) {
-    const std::string ending = WaitForEncoder(encoder);
+  CloseEncoderInput(encoder.pipe);
+  if (encoder.pid != kNoProcess) {
+    const std::string ending = WaitForEncoder(encoder.pid);
     if (!ending.empty()) {
       error = "writing " + encoder.file.finalPath + " failed: " + ending;
       DiscardFile(encoder.file);
@@ -83,10 +82,10 @@ bool FinishVideoEncoder(VideoEncoder& encoder, std::string& error) {
 }
 
 void AbandonVideoEncoder(VideoEncoder& encoder) {
-  CloseEncoderInput(encoder);
-  if (encoder.pid > 0) {
-    StopEncoder(encoder);
-    WaitForEncoder(encoder);
+  CloseEncoderInput(encoder.pipe);
+  if (encoder.pid != kNoProcess) {
+    StopProcess(encoder.pid);
+    WaitForEncoder(encoder.pid);
   }
   DiscardFile(encoder.file);
 }

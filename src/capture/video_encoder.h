@@ -2,14 +2,13 @@
 // The video output: the ffmpeg program, started with an argument vector (never through a
 // shell), reads raw bgr0 frames on a pipe and writes H.264 with the music muxed in.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/frame.h"
 #include "capture/capture_options.h"
+#include "capture/encoder_process.h"
 #include "capture/output_file.h"
 
 constexpr const char* kVideoEncoderProgram = "ffmpeg";  // Looked up in PATH (as ffmpeg.exe on Windows)
@@ -28,18 +27,11 @@ struct VideoSettings {
 
 struct VideoEncoder {
   PendingFile file;
-  pid_t pid = -1;       // The ffmpeg process, -1 before the start and after the end
-  intptr_t pipe = -1;   // Write end of its standard input: a descriptor (a handle on Windows), -1 when closed
-#ifdef _WIN32
-  void* process = nullptr;  // ffmpeg's process handle while it runs
-#endif
+  ProcessHandle pid = kNoProcess;  // The ffmpeg process while it runs
+  PipeHandle pipe = kNoPipe;       // Write end of its standard input
   std::string failure;  // Why a frame could not be written; the video is gone then
 };
 
-// Stops a running ffmpeg at once; safe inside a signal handler.
-void KillVideoEncoder();
-// The full path of an executable program found in PATH, or empty.
-std::string FindProgram(const std::string& name);
 // The container format for a video file name by its extension, or empty when it is not .mp4 or .mkv.
 std::string VideoContainerFor(const std::string& path);
 // The argument vector of ffmpeg (program name first) for these settings.

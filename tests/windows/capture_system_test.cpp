@@ -12,7 +12,7 @@
 
 #include "capture/output_file.h"
 #include "capture/video_encoder.h"
-#include "capture/win32_text.h"
+#include "capture/win32/win32_text.h"
 
 // A new, empty folder in the temporary folder, named with a space and non-ASCII letters
 // (process ids come back, so a number is tried until the name is free).

@@ -1,4 +1,4 @@
-#include "capture/win32_text.h"
+#include "capture/win32/win32_text.h"
 
 #include <windows.h>
 

@@ -7,10 +7,6 @@
 
 #include <csignal>
 
-#include "capture/output_file.h"
-#include "capture/progress_bar.h"
-#include "capture/video_encoder.h"
-
 // The signals that interrupt a capture from outside (an abort comes from within, and is
 // never held back).
 static constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -19,9 +15,7 @@ static constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // the signal would have ended it; so does one that a library aborts (FFTW does when
 // memory runs out).
 static void Interrupted(int signal) {
-  KillVideoEncoder();
-  RemovePendingFiles();
-  ClearProgressLine();
+  CleanUpInterruptedCapture();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }

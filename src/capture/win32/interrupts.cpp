@@ -9,18 +9,12 @@
 
 #include <csignal>
 
-#include "capture/output_file.h"
-#include "capture/progress_bar.h"
-#include "capture/video_encoder.h"
-
 // Held while an output or ffmpeg comes into being, and by the clean-up until the end.
 static SRWLOCK CleanupLock = SRWLOCK_INIT;
 
 static void CleanUp() {
   AcquireSRWLockExclusive(&CleanupLock);
-  KillVideoEncoder();
-  RemovePendingFiles();
-  ClearProgressLine();
+  CleanUpInterruptedCapture();
 }
 
 static BOOL WINAPI ConsoleInterrupted(DWORD) {

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "capture/win32_text.h"
+#include "capture/win32/win32_text.h"
 
 // ffmpeg is given its standard handles one by one, so a missing one of ours needs nothing.
 void PrepareStandardStreams() {}

@@ -1,0 +1,13 @@
+#include "capture/interrupts.h"
+
+// An interrupted capture's clean-up, on every system.
+
+#include "capture/encoder_process.h"
+#include "capture/output_file.h"
+#include "capture/progress_bar.h"
+
+void CleanUpInterruptedCapture() {
+  KillVideoEncoder();
+  RemovePendingFiles();
+  ClearProgressLine();
+}
