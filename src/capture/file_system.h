@@ -65,6 +65,9 @@ enum class StreamName {
 // Tells whether path names a stream by its name alone: then node is what it is and descriptor
 // the open descriptor it names (-1 when it is opened by its name); problem when Refused.
 StreamName NamedStream(const std::string& path, PathNode& node, int& descriptor, std::string& problem);
+// True when the link at path is one the kernel's protected_symlinks refuses to follow: in a
+// sticky, world-writable folder and owned by neither the caller nor the folder's owner.
+bool UntrustedLink(const std::string& path);
 // True when path lies in /proc or /sys, whose files are the kernel's controls, not storage.
 bool KernelFiles(const std::string& path);
 // A file's name as the file system compares it (lower case on Windows).

@@ -135,6 +135,10 @@ OutputTarget ExamineOutput(const std::string& path) {
     }
     if (node.type == NodeType::Link) {
       if (node.linkTarget.empty()) return Refuse(output, "its link cannot be read");
+      // It could lead anywhere the caller may write: another user's file, or one to be made.
+      if (UntrustedLink(output.target)) {
+        return Refuse(output, "it is a link that another user made in a shared sticky folder, which is never followed");
+      }
       output.target = node.linkTarget;
       continue;
     }

@@ -175,3 +175,41 @@ TEST(FolderOf, PathsAndBareNames) {
   EXPECT_EQ(FolderOf("c.mp4"), ".");
   EXPECT_EQ(FolderOf("/c.mp4"), "/");
 }
+
+// A link another user made in a shared sticky folder (such as /tmp) is never followed, as
+// the kernel's protected_symlinks refuses it to open(): it could point anywhere the caller
+// may write. The caller's own link there, and the folder owner's, are still followed.
+TEST(ExamineOutput, ALinkPlantedByAnotherUserInASharedStickyFolderIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  constexpr uid_t kOtherUser = 65534;  // nobody
+  const std::string shared = MakeTempFolder() + "/shared";
+  const std::string victim = MakeTempFolder() + "/victim";
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  std::ofstream(victim) << "precious";
+  const struct {
+    const char* name;
+    std::string target;
+    uid_t owner;
+    OutputKind kind;
+  } cases[] = {
+      {"planted", victim, kOtherUser, OutputKind::Refused},
+      {"planted-dangling", victim + ".new", kOtherUser, OutputKind::Refused},
+      {"own", victim, 0, OutputKind::Regular},
+  };
+  for (const auto& c : cases) {
+    const std::string path = shared + "/" + c.name;
+    ASSERT_EQ(symlink(c.target.c_str(), path.c_str()), 0);
+    ASSERT_EQ(lchown(path.c_str(), c.owner, c.owner), 0);
+    const OutputTarget output = ExamineOutput(path);
+    EXPECT_EQ(output.kind, c.kind) << c.name << ": " << output.problem;
+    PendingFile file;
+    std::string error;
+    if (c.kind == OutputKind::Refused) {
+      EXPECT_NE(output.problem.find("another user"), std::string::npos) << c.name << ": " << output.problem;
+      EXPECT_FALSE(PrepareFile(path, file, error)) << c.name;
+      EXPECT_FALSE(Exists(victim + ".new")) << c.name;
+    }
+  }
+  EXPECT_EQ(Contents(victim), "precious");
+}

@@ -106,6 +106,13 @@ StreamName NamedStream(const std::string& path, PathNode& node, int& descriptor,
   return StreamName::Stream;
 }
 
+bool UntrustedLink(const std::string& path) {
+  struct stat link, folder;
+  if (lstat(path.c_str(), &link) != 0 || stat(FolderOf(path).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return shared && link.st_uid != geteuid() && link.st_uid != folder.st_uid;
+}
+
 bool KernelFiles(const std::string& path) {
   struct statfs system;
   return statfs(path.c_str(), &system) == 0 && (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC);

@@ -108,6 +108,9 @@ StreamName NamedStream(const std::string& path, PathNode& node, int& descriptor,
   return StreamName::Stream;
 }
 
+// No folder on Windows lets everyone create and only owners remove.
+bool UntrustedLink(const std::string&) { return false; }
+
 bool KernelFiles(const std::string&) { return false; }
 
 std::string NameAsCompared(const std::string& name) {
