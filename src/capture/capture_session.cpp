@@ -89,8 +89,8 @@ static int CheckPngFolder(const CaptureOptions& options, std::string& error) {
   return kCaptureDone;
 }
 
-// The first pair of paths that name one file, an output that is a frame of the PNG folder, or
-// an output that exists without -y; a usage error.
+// The first pair of paths that name one file, an output or an input that is a frame of the
+// PNG folder, or an output that exists without -y; a usage error.
 static int CheckClashes(const CaptureSession& session, const std::vector<NamedPath>& outputs,
                         const std::vector<NamedPath>& inputs, std::string& error) {
   for (size_t i = 0; i < outputs.size(); ++i) {
@@ -110,11 +110,12 @@ static int CheckClashes(const CaptureSession& session, const std::vector<NamedPa
   const CaptureOptions& options = session.options;
   const PathStatus png = options.png.empty() ? PathStatus{} : InspectPath(options.png);
   if (png.exists) {
-    for (const NamedPath& output : outputs) {
-      if (output.file.folderDevice == png.device && output.file.folderInode == png.inode &&
-          IsFrameName(output.file.name)) {
-        error = output.label + " is a frame of --png " + options.png;
-        return kCaptureUsage;
+    for (const std::vector<NamedPath>* paths : {&outputs, &inputs}) {
+      for (const NamedPath& path : *paths) {
+        if (path.file.folderDevice == png.device && path.file.folderInode == png.inode && IsFrameName(path.file.name)) {
+          error = path.label + " is a frame of --png " + options.png;
+          return kCaptureUsage;
+        }
       }
     }
   }

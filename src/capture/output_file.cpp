@@ -5,13 +5,17 @@
 // commit and discard. The system calls under them are in file_system.h.
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "capture/interrupts.h"
 
 constexpr int kPendingSlots = 8;             // Temporary files that can be open at once: trace, video, one frame
 constexpr size_t kPendingPathBytes = 12288;  // Longest temporary name remembered, in UTF-8 bytes
 constexpr int kMaxLinks = 40;                // Links followed before a loop is assumed, as the kernel does
+constexpr int kTemporaryAttempts = 16;       // Unique temporary names tried before giving up
+constexpr uint32_t kUniqueRange = 100000000;  // Random part of a temporary name: eight digits
 
 // The temporary files in progress, and a folder made for this run's output, for
 // RemovePendingFiles: fixed slots, since it runs inside a signal (or console) handler, which
@@ -68,15 +72,29 @@ bool SameOutput(const OutputTarget& a, const OutputTarget& b) {
   return a.folderInode != 0 && a.folderDevice == b.folderDevice && a.folderInode == b.folderInode && a.name == b.name;
 }
 
-std::string TemporaryPathFor(const std::string& finalPath) {
+// The temporary name of finalPath with tag after ".partial-".
+static std::string TemporaryName(const std::string& finalPath, const std::string& tag) {
   const size_t slash = finalPath.find_last_of(kPathSeparators);
   const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
   const size_t dot = name.find_last_of('.');
   const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
   const std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-  // The process id keeps two captures into one folder apart.
-  return folder + "." + stem + ".partial-" + std::to_string(CurrentProcessId()) + extension;
+  return folder + "." + stem + ".partial-" + tag + extension;
+}
+
+std::string TemporaryPathFor(const std::string& finalPath) {
+  return TemporaryName(finalPath, std::to_string(CurrentProcessId()));
+}
+
+// A temporary name of finalPath that no other capture is likely to pick: the process id
+// says whose it is, and a random part keeps apart two processes of one id (in two PID
+// namespaces, or one long gone that left its file).
+static std::string UniqueTemporaryPathFor(const std::string& finalPath) {
+  static std::random_device source;
+  char unique[16];
+  std::snprintf(unique, sizeof unique, "%08u", static_cast<unsigned>(source() % kUniqueRange));
+  return TemporaryName(finalPath, std::to_string(CurrentProcessId()) + unique);
 }
 
 // Records the identity of target and of its folder; node is what is at target.
@@ -101,7 +119,7 @@ static OutputTarget Refuse(OutputTarget output, const std::string& why) {
   return output;
 }
 
-OutputTarget ExamineOutput(const std::string& path) {
+OutputTarget ExamineOutput(const std::string& path, bool followLinks) {
   OutputTarget output;
   output.path = path;
   output.target = path;
@@ -131,6 +149,12 @@ OutputTarget ExamineOutput(const std::string& path) {
       }
       output.kind = OutputKind::Unreachable;
       output.problem = node.absent ? "its folder " + folderPath + " does not exist" : node.problem;
+      return output;
+    }
+    if (node.type == NodeType::Link && !followLinks) {
+      // The link itself is what is replaced.
+      Identify(output, node);
+      output.kind = OutputKind::Regular;
       return output;
     }
     if (node.type == NodeType::Link) {
@@ -169,9 +193,9 @@ std::string ReplaceProblem(const OutputTarget& output) {
   return output.kind == OutputKind::Regular ? SystemReplaceProblem(output.target) : "";
 }
 
-bool PrepareFile(const std::string& path, PendingFile& file, std::string& error) {
+bool PrepareFile(const std::string& path, PendingFile& file, std::string& error, bool followLinks) {
   file = PendingFile{};
-  const OutputTarget output = ExamineOutput(path);
+  const OutputTarget output = ExamineOutput(path, followLinks);
   file.finalPath = output.target;
   if (output.kind == OutputKind::Refused || output.kind == OutputKind::Unreachable) {
     error = "cannot write " + path + ": " + output.problem;
@@ -186,18 +210,17 @@ bool PrepareFile(const std::string& path, PendingFile& file, std::string& error)
     file.stream = true;
     return true;
   }
-  file.tempPath = TemporaryPathFor(output.target);
   file.replaces = output.kind == OutputKind::Regular;
-  // Made and registered at once, so that an interruption in between cannot miss it.
-  HoldInterrupts();
-  CreateResult created = CreateExclusive(file.tempPath, file.descriptor, reason);
-  // A temporary name left by a process of the same id, long gone: its file is ours to remove.
-  if (created == CreateResult::Exists) {
-    RemoveFile(file.tempPath.c_str());
+  // A file already at a temporary name is someone else's, never removed: another name is tried.
+  CreateResult created = CreateResult::Exists;
+  for (int attempt = 0; attempt < kTemporaryAttempts && created == CreateResult::Exists; ++attempt) {
+    file.tempPath = UniqueTemporaryPathFor(output.target);
+    // Made and registered at once, so that an interruption in between cannot miss it.
+    HoldInterrupts();
     created = CreateExclusive(file.tempPath, file.descriptor, reason);
+    if (created == CreateResult::Created) Register(file.tempPath);
+    ReleaseInterrupts();
   }
-  if (created == CreateResult::Created) Register(file.tempPath);
-  ReleaseInterrupts();
   if (created != CreateResult::Created) {
     error = "cannot write " + path + ": " + reason;
     file.tempPath.clear();

@@ -43,16 +43,19 @@ struct PendingFile {
   bool replaces = false;  // The final name held a file when prepared; Windows replaces only then
 };
 
-// Follows path's links and says what it names and whether it may be written.
-OutputTarget ExamineOutput(const std::string& path);
+// Follows path's links (unless told not to: then a link is replaced itself, as a file) and
+// says what it names and whether it may be written.
+OutputTarget ExamineOutput(const std::string& path, bool followLinks = true);
 // True when two examined paths name the same file (or will, once created).
 bool SameOutput(const OutputTarget& a, const OutputTarget& b);
 // Empty when an existing target can be replaced by a rename; else why not (immutable, sticky folder).
 std::string ReplaceProblem(const OutputTarget& output);
-// The temporary name of a final path: a hidden name in the same folder, keeping the extension.
+// The temporary name of a final path: a hidden name in the same folder, keeping the extension,
+// tagged with the process id; PrepareFile adds a random part to the tag.
 std::string TemporaryPathFor(const std::string& finalPath);
-// Opens an output: a stream directly, anything else as its new temporary file; false with error set when not.
-bool PrepareFile(const std::string& path, PendingFile& file, std::string& error);
+// Opens an output: a stream directly, anything else as its new temporary file, as ExamineOutput
+// says with followLinks; false with error set when not.
+bool PrepareFile(const std::string& path, PendingFile& file, std::string& error, bool followLinks = true);
 // Closes the descriptor, if still open, and renames the temporary file to its final name; false with error set when that fails.
 bool CommitFile(PendingFile& file, std::string& error);
 // Closes the descriptor, if still open, and removes the temporary file, if any.

@@ -61,7 +61,9 @@ static bool EncodePng(FILE* file, const Pixel* pixels, int width, int height) {
 
 bool WriteFramePng(const std::string& path, const Pixel* pixels, int width, int height, std::string& error) {
   PendingFile pending;
-  if (!PrepareFile(path, pending, error)) return false;
+  // A link among the frames is replaced, never followed: it could lead to the music, or to
+  // another output.
+  if (!PrepareFile(path, pending, error, false)) return false;
   FILE* file = fdopen(pending.descriptor, "wb");
   if (file == nullptr) {
     error = "cannot write " + path + ": " + std::strerror(errno);

@@ -507,6 +507,41 @@ TEST_F(KiraCapture, OutputsThatAreNotPlainFilesAreWrittenInPlaceOrRefusedBeforeR
   close(socket);
 }
 
+// The PNG frames never reach an input or another output: a link among the frames is
+// replaced, not followed, and an input named like a frame of the folder is a usage error.
+TEST_F(KiraCapture, PngFramesNeverReachTheInputsOrTheOtherOutputs) {
+  const std::string music = FileContents(music_);
+  const std::string frames = folder_ + "/p", trace = folder_ + "/t.csv";
+  ASSERT_EQ(mkdir(frames.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(music_.c_str(), (frames + "/frame-000000.png").c_str()), 0);
+  ASSERT_EQ(symlink("../t.csv", (frames + "/frame-000001.png").c_str()), 0);
+  const ProgramRun run = Capture({"--frames", "3", "--png", frames, "--trace", trace, "-y", "--quiet"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(FileContents(music_), music);
+  EXPECT_EQ(FileContents(trace).rfind("frame,", 0), 0u) << "the trace holds something else";
+  for (const char* name : {"/frame-000000.png", "/frame-000001.png"}) {
+    struct stat status;
+    ASSERT_EQ(lstat((frames + name).c_str(), &status), 0) << name;
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << name;
+    EXPECT_EQ(FileContents(frames + name).substr(1, 3), "PNG") << name;
+  }
+
+  const std::string inputs = MakeTempFolder() + "/q";
+  ASSERT_EQ(mkdir(inputs.c_str(), 0755), 0);
+  ASSERT_TRUE(WriteBytes(inputs + "/frame-000000.png", music));
+  ASSERT_TRUE(WriteBytes(inputs + "/frame-000001.png", std::string("\x10\x20", 2)));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--music", inputs + "/frame-000000.png"},
+        std::vector<std::string>{"--music", music_, "--params", inputs + "/frame-000001.png"}}) {
+    std::vector<std::string> all = arguments;
+    all.insert(all.end(), {"--frames", "3", "--png", inputs, "-y"});
+    const ProgramRun refused = RunProgram(kCapture, all);
+    EXPECT_EQ(refused.status, 2) << refused.errors;
+    EXPECT_NE(refused.errors.find("is a frame of --png"), std::string::npos) << refused.errors;
+  }
+  EXPECT_EQ(FileContents(inputs + "/frame-000000.png"), music);
+}
+
 TEST_F(KiraCapture, AnOutputThatCannotBeReplacedIsFoundBeforeRendering) {
   const std::string out = MakeTempFolder();
   ASSERT_TRUE(WriteBytes(out + "/t.csv", "kept"));

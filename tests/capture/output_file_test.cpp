@@ -213,3 +213,23 @@ TEST(ExamineOutput, ALinkPlantedByAnotherUserInASharedStickyFolderIsRefused) {
   }
   EXPECT_EQ(Contents(victim), "precious");
 }
+
+// A file already at a temporary name belongs to someone else (a capture of the same process
+// id in another PID namespace, or one long gone): it is never removed, and two files in
+// progress for one path never share a name.
+TEST(PendingFile, AFileAtATemporaryNameIsNeverRemoved) {
+  const std::string path = MakeTempFolder() + "/show.csv";
+  const std::string taken = TemporaryPathFor(path);
+  std::ofstream(taken) << "another capture's";
+  PendingFile first, second;
+  std::string error;
+  ASSERT_TRUE(PrepareFile(path, first, error)) << error;
+  ASSERT_TRUE(PrepareFile(path, second, error)) << error;
+  EXPECT_NE(first.tempPath, taken);
+  EXPECT_NE(first.tempPath, second.tempPath);
+  EXPECT_EQ(Contents(taken), "another capture's");
+  DiscardFile(first);
+  ASSERT_TRUE(CommitFile(second, error)) << error;
+  EXPECT_EQ(Contents(taken), "another capture's");
+  EXPECT_TRUE(Exists(path));
+}
