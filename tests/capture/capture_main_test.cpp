@@ -303,6 +303,33 @@ TEST_F(KiraCapture, AnInterruptedCaptureLeavesNoFileBehind) {
 }
 
 
+// A signal ignored when the capture started (nohup, a script's background job) stays
+// ignored: the capture goes on to the end and keeps its outputs.
+TEST_F(KiraCapture, SignalsIgnoredAtTheStartStayIgnored) {
+  const std::string out = MakeTempFolder();
+  const std::vector<std::string> arguments = {kCapture, "--music", music_, "--frames", "3000", "--trace",
+                                              out + "/trace.csv", "--quiet"};
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGINT, SIG_IGN);
+    execv(kCapture.c_str(), argv.data());
+    _exit(127);
+  }
+  // Waits until the capture has begun writing its trace, then sends what it ignores.
+  for (int i = 0; i < 100 && FolderEntries(out).empty(); ++i) usleep(50000);
+  kill(pid, SIGHUP);
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const std::string trace = FileContents(out + "/trace.csv");
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 3001);
+}
+
 TEST_F(KiraCapture, MusicThatCannotBePlayedGivesASilentShowInSceneZeroWhenAllowed) {
   const std::string real = FileContents(music_);
   ASSERT_GT(real.size(), 1024u);

@@ -20,10 +20,19 @@ static void Interrupted(int signal) {
   std::raise(signal);
 }
 
+// True when signal was ignored as the program started: under nohup, or in a script's
+// background job; it stays ignored, here and in ffmpeg.
+static bool Ignored(int signal) {
+  struct sigaction current;
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 void InstallInterruptHandlers() {
   // A stopped ffmpeg shows as a failed write, not as the end of this process.
   std::signal(SIGPIPE, SIG_IGN);
-  for (int signal : kInterruptSignals) std::signal(signal, Interrupted);
+  for (int signal : kInterruptSignals) {
+    if (!Ignored(signal)) std::signal(signal, Interrupted);
+  }
   std::signal(SIGABRT, Interrupted);
 }
 
