@@ -81,7 +81,9 @@ static int CheckPngFolder(const CaptureOptions& options, std::string& error) {
     }
     return kCaptureDone;
   }
-  std::string parent = FolderOf(EndsInSeparator(options.png) ? options.png.substr(0, options.png.size() - 1) : options.png);
+  std::string named = options.png;
+  while (named.size() > 1 && EndsInSeparator(named)) named.pop_back();
+  const std::string parent = FolderOf(named);
   if (!InspectPath(parent).folder) {
     error = "--png: cannot create the PNG folder " + options.png + ": its folder " + parent + " does not exist";
     return kCaptureFailed;

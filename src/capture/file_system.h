@@ -83,6 +83,8 @@ enum class CreateResult { Created, Exists, Failed };
 // Creates path, which must not exist (a link there is not followed), open for writing in
 // descriptor; others may read it or remove it meanwhile.
 CreateResult CreateExclusive(const std::string& path, int& descriptor, std::string& reason);
+// Gives the new file open in descriptor the permissions of the file it is to replace.
+void KeepMode(int descriptor, const std::string& replaced);
 // Opens a stream for writing in a descriptor of our own, closed on exec: the open descriptor
 // named (when named is not -1), else path; false with the reason.
 bool OpenStream(const std::string& path, int named, int& descriptor, std::string& reason);

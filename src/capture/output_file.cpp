@@ -221,6 +221,8 @@ bool PrepareFile(const std::string& path, PendingFile& file, std::string& error,
     if (created == CreateResult::Created) Register(file.tempPath);
     ReleaseInterrupts();
   }
+  // Replacing a file keeps who may read it (-y must not open a private file to everyone).
+  if (created == CreateResult::Created && file.replaces) KeepMode(file.descriptor, output.target);
   if (created != CreateResult::Created) {
     error = "cannot write " + path + ": " + reason;
     file.tempPath.clear();

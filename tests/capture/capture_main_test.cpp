@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <pty.h>
@@ -328,6 +329,40 @@ TEST_F(KiraCapture, SignalsIgnoredAtTheStartStayIgnored) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   const std::string trace = FileContents(out + "/trace.csv");
   EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 3001);
+}
+
+// The signals that end a program by default, for a limit or a user's request, end the
+// capture the same way, and it leaves nothing behind.
+TEST_F(KiraCapture, EverySignalThatEndsTheCaptureLeavesNoFileBehind) {
+  for (int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGXFSZ}) {
+    const std::string out = MakeTempFolder();
+    const std::vector<std::string> arguments = {kCapture, "--music", music_, "--frames", "100000", "--trace",
+                                                out + "/trace.csv", "--quiet"};
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      execv(kCapture.c_str(), argv.data());
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && FolderEntries(out).empty(); ++i) usleep(50000);
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
+    EXPECT_TRUE(FolderEntries(out).empty()) << "signal " << signal << " left " << FolderEntries(out).front();
+  }
+}
+
+// A PNG folder to be made may be named with any number of slashes at its end.
+TEST_F(KiraCapture, APngFolderToMakeMayEndInSlashes) {
+  const std::string frames = folder_ + "/made";
+  const ProgramRun run = Capture({"--frames", "2", "--png", frames + "//", "--quiet"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(FolderEntries(frames).size(), 2u);
 }
 
 TEST_F(KiraCapture, MusicThatCannotBePlayedGivesASilentShowInSceneZeroWhenAllowed) {

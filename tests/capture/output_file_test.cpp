@@ -233,3 +233,17 @@ TEST(PendingFile, AFileAtATemporaryNameIsNeverRemoved) {
   EXPECT_EQ(Contents(taken), "another capture's");
   EXPECT_TRUE(Exists(path));
 }
+
+// Replacing a file keeps its permissions: -y must not open a private file to everyone.
+TEST(PendingFile, AReplacedFileKeepsItsMode) {
+  const std::string path = MakeTempFolder() + "/private.csv";
+  std::ofstream(path) << "old";
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  PendingFile file;
+  std::string error;
+  ASSERT_TRUE(PrepareFile(path, file, error)) << error;
+  ASSERT_TRUE(CommitFile(file, error)) << error;
+  struct stat status;
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+}

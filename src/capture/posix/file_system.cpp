@@ -156,6 +156,11 @@ CreateResult CreateExclusive(const std::string& path, int& descriptor, std::stri
   return errno == EEXIST ? CreateResult::Exists : CreateResult::Failed;
 }
 
+void KeepMode(int descriptor, const std::string& replaced) {
+  struct stat status;
+  if (stat(replaced.c_str(), &status) == 0) fchmod(descriptor, status.st_mode & 0777);
+}
+
 bool OpenStream(const std::string& path, int named, int& descriptor, std::string& reason) {
   // Our own descriptor, above standard error and closed on exec, whatever path named.
   descriptor = named >= 0 ? fcntl(named, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)

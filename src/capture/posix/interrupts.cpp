@@ -7,9 +7,10 @@
 
 #include <csignal>
 
-// The signals that interrupt a capture from outside (an abort comes from within, and is
-// never held back).
-static constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that interrupt a capture from outside, or end it by default for a limit
+// (an abort comes from within, and is never held back).
+static constexpr int kInterruptSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
+                                            SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF};
 
 // An interrupted capture removes its unfinished files and stops ffmpeg, then ends as
 // the signal would have ended it; so does one that a library aborts (FFTW does when

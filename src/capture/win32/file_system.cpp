@@ -161,6 +161,9 @@ CreateResult CreateExclusive(const std::string& path, int& descriptor, std::stri
   return CreateResult::Failed;
 }
 
+// A new file takes its folder's permissions, as the one it replaces did.
+void KeepMode(int, const std::string&) {}
+
 bool OpenStream(const std::string& path, int, int& descriptor, std::string& reason) {
   const HANDLE handle = CreateFileW(WideText(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
