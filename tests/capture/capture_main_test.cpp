@@ -303,25 +303,35 @@ TEST_F(KiraCapture, AnInterruptedCaptureLeavesNoFileBehind) {
   }
 }
 
-
-// A signal ignored when the capture started (nohup, a script's background job) stays
-// ignored: the capture goes on to the end and keeps its outputs.
-TEST_F(KiraCapture, SignalsIgnoredAtTheStartStayIgnored) {
-  const std::string out = MakeTempFolder();
-  const std::vector<std::string> arguments = {kCapture, "--music", music_, "--frames", "3000", "--trace",
+// Starts kira-capture with a trace into out, frames long, without core dumps and with
+// SIGHUP and SIGINT ignored when asked; returns once the trace's file exists.
+static pid_t StartTraceCapture(const std::string& music, const std::string& out, const char* frames,
+                               bool ignoreHangups) {
+  const std::vector<std::string> arguments = {kCapture, "--music", music, "--frames", frames, "--trace",
                                               out + "/trace.csv", "--quiet"};
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    signal(SIGHUP, SIG_IGN);
-    signal(SIGINT, SIG_IGN);
+    const rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (ignoreHangups) {
+      signal(SIGHUP, SIG_IGN);
+      signal(SIGINT, SIG_IGN);
+    }
     execv(kCapture.c_str(), argv.data());
     _exit(127);
   }
-  // Waits until the capture has begun writing its trace, then sends what it ignores.
   for (int i = 0; i < 100 && FolderEntries(out).empty(); ++i) usleep(50000);
+  return pid;
+}
+
+// A signal ignored when the capture started (nohup, a script's background job) stays
+// ignored: the capture goes on to the end and keeps its outputs.
+TEST_F(KiraCapture, SignalsIgnoredAtTheStartStayIgnored) {
+  const std::string out = MakeTempFolder();
+  const pid_t pid = StartTraceCapture(music_, out, "3000", true);
   kill(pid, SIGHUP);
   kill(pid, SIGINT);
   int status = 0;
@@ -336,19 +346,7 @@ TEST_F(KiraCapture, SignalsIgnoredAtTheStartStayIgnored) {
 TEST_F(KiraCapture, EverySignalThatEndsTheCaptureLeavesNoFileBehind) {
   for (int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGXFSZ}) {
     const std::string out = MakeTempFolder();
-    const std::vector<std::string> arguments = {kCapture, "--music", music_, "--frames", "100000", "--trace",
-                                                out + "/trace.csv", "--quiet"};
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const rlimit noCore = {0, 0};
-      setrlimit(RLIMIT_CORE, &noCore);
-      execv(kCapture.c_str(), argv.data());
-      _exit(127);
-    }
-    for (int i = 0; i < 100 && FolderEntries(out).empty(); ++i) usleep(50000);
+    const pid_t pid = StartTraceCapture(music_, out, "100000", false);
     kill(pid, signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
