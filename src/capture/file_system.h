@@ -31,7 +31,7 @@ struct PathStatus {
 
 // What sits at a path itself, a link not followed, as ExamineOutput walks it.
 enum class NodeType {
-  Missing,      // Nothing there: see folderMissing and problem
+  Missing,      // Nothing there: see absent and problem
   Link,         // A symbolic link (or a Windows reparse point) to linkTarget
   Regular,
   Folder,
