@@ -52,6 +52,17 @@ static bool HoldsFrames(const std::string& folder) {
   return found;
 }
 
+// The first name of a frame in folder that is neither a file nor a link: a FIFO there would
+// hang the capture, a device swallow the frame. Empty when there is none.
+static std::string OddFrameEntry(const std::string& folder) {
+  for (const std::string& name : FolderEntryNames(folder)) {
+    if (!IsFrameName(name)) continue;
+    const NodeType type = LookAtPath(folder + "/" + name).type;
+    if (type != NodeType::Regular && type != NodeType::Link) return name;
+  }
+  return "";
+}
+
 // Proves that a file can be made in folder, by making and removing the first frame's temporary file.
 static bool FolderWritable(const std::string& folder, std::string& error) {
   std::string reason;
@@ -77,6 +88,10 @@ static int CheckPngFolder(const CaptureOptions& options, std::string& error) {
     }
     if (!options.overwrite && HoldsFrames(options.png)) {
       error = "--png: " + options.png + " holds frames already (-y or --overwrite replaces them)";
+      return kCaptureUsage;
+    }
+    if (const std::string odd = OddFrameEntry(options.png); !odd.empty()) {
+      error = "--png: " + odd + " in " + options.png + " is not a file, so no frame can replace it";
       return kCaptureUsage;
     }
     return kCaptureDone;

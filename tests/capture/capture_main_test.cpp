@@ -602,6 +602,18 @@ TEST_F(KiraCapture, PngFramesNeverReachTheInputsOrTheOtherOutputs) {
   EXPECT_EQ(FileContents(inputs + "/frame-000000.png"), music);
 }
 
+// A FIFO named like a frame is refused before rendering: writing a frame into it would wait
+// for a reader for ever (timeout ends the run if it does).
+TEST_F(KiraCapture, AFifoNamedLikeAFrameIsRefused) {
+  const std::string frames = folder_ + "/p";
+  ASSERT_EQ(mkdir(frames.c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((frames + "/frame-000001.png").c_str(), 0644), 0);
+  const ProgramRun run =
+      RunProgram("/usr/bin/timeout", {"60", kCapture, "--music", music_, "--frames", "3", "--png", frames, "-y"});
+  EXPECT_EQ(run.status, 2) << run.errors;
+  EXPECT_NE(run.errors.find("frame-000001.png in " + frames + " is not a file"), std::string::npos) << run.errors;
+}
+
 TEST_F(KiraCapture, AnOutputThatCannotBeReplacedIsFoundBeforeRendering) {
   const std::string out = MakeTempFolder();
   ASSERT_TRUE(WriteBytes(out + "/t.csv", "kept"));
