@@ -102,7 +102,7 @@ for _ in $(seq 200); do kill -0 "$kira_pid" 2>/dev/null || break; sleep 0.05; do
 wait "$kira_pid" || fail "kira ended with exit code $?"
 kira_pid=""
 
-stats=$(grep -m1 '^display: .* frames presented in .* s$' "$work/stderr") || fail "kira reported no present count"
+stats=$(grep -E -m1 '^display: .* frames presented in .* s, (un)?paced$' "$work/stderr") || fail "kira reported no present count"
 awk -v stats="$stats" -v ks="$kira_start" -v ke="$kira_end" -v xs="$xvfb_start" -v xe="$xvfb_end" \
     -v t0="$start_ns" -v t1="$end_ns" -v hz="$hz" 'BEGIN {
   split(stats, f, " ")

@@ -5,7 +5,7 @@
 #   kira_e2e.sh CASE KIRA WRITE_TEST_OGG X_PROBE
 # CASE: dialog-escape | dialog-close | window-escape | window-destroyed | missing-music |
 #       music-given | no-display | fullscreen-escape | fullscreen-scaled | fullscreen-integer |
-#       display-lost | arguments
+#       display-lost | arguments | unpaced
 set -euo pipefail
 
 case_name=$1
@@ -150,6 +150,13 @@ escape_show() {
   [ "$exit_code" = 0 ] || fail "exit code $exit_code after Escape in the show, expected 0"
 }
 
+# Fails unless kira (run with KIRA_PRESENT_STATS set) reported presenting its frames $1:
+# "paced" or "unpaced".
+expect_presented() {
+  grep -Eqx "display: [0-9]+ frames presented in [0-9.]+ s, $1" "$work/stderr" ||
+    fail "kira did not report frames presented $1"
+}
+
 case "$case_name" in
   dialog-escape)
     start_x
@@ -178,7 +185,7 @@ case "$case_name" in
     ;;
   window-escape)
     start_x
-    start_kira
+    KIRA_PRESENT_STATS=1 start_kira
     open_windowed_show
     # The background lies on every even row of the frame; rows of it show the frame is
     # there. The show never draws column 0 nor row 767.
@@ -190,6 +197,15 @@ case "$case_name" in
     expect_cursor_hidden 500 400
     escape_show "$found_window"
     [ ! -e "$work/out.txt" ] || fail "out.txt was created"
+    expect_presented paced
+    ;;
+  unpaced)
+    start_x
+    KIRA_PRESENT_STATS=1 start_kira --unpaced
+    open_windowed_show
+    wait_frame_shown "$found_window" 1023x1+1+2
+    escape_show "$found_window"
+    expect_presented unpaced
     ;;
   window-destroyed)
     # A window destroyed by another program (not a close request) ends the show through

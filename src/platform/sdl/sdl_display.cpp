@@ -109,12 +109,14 @@ KeyPress::~KeyPress() { delete impl; }
 
 int KeyPress::Code() const { return impl != nullptr ? impl->code : 0; }
 
-// With KIRA_PRESENT_STATS set, says how many frames were shown and over how long: a
-// measuring aid (bench/live_rate.sh) that changes nothing on the screen.
+// With KIRA_PRESENT_STATS set, says how many frames were shown, over how long, and
+// whether they waited for the refresh: a measuring aid (bench/live_rate.sh, the
+// end-to-end tests) that changes nothing on the screen.
 static void ReportPresentStats(const DisplayConsole::Impl& console) {
   if (console.presents == 0 || std::getenv("KIRA_PRESENT_STATS") == nullptr) return;
-  std::fprintf(stderr, "display: %lld frames presented in %.3f s\n", console.presents,
-               static_cast<double>(console.lastPresentNs - console.firstPresentNs) / 1e9);
+  std::fprintf(stderr, "display: %lld frames presented in %.3f s, %s\n", console.presents,
+               static_cast<double>(console.lastPresentNs - console.firstPresentNs) / 1e9,
+               console.paced ? "paced" : "unpaced");
 }
 
 #if defined(__linux__) && defined(__SANITIZE_ADDRESS__)
