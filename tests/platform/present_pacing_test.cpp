@@ -100,11 +100,3 @@ TEST(WaitForNextTick, WithVerticalSyncFramesStayOneRefreshApart) {
     }
   }
 }
-
-TEST(SetPresentPacing, PacedUntilTurnedOff) {
-  EXPECT_TRUE(PresentPacing());
-  SetPresentPacing(false);
-  EXPECT_FALSE(PresentPacing());
-  SetPresentPacing(true);
-  EXPECT_TRUE(PresentPacing());
-}

@@ -3,11 +3,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "platform/display_kit.h"
+#include "platform/sdl/present_pacing.h"
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;  // The show's pixel layout
 
@@ -50,6 +53,8 @@ TEST(KeyCodeOf, WithoutALatinLetterTheKeysPositionDecides) {
       {0x3BA, SDL_SCANCODE_K, 75},  // Greek: κ
       {0x3C1, SDL_SCANCODE_R, 82},  // Greek: ρ
       {0x3C4, SDL_SCANCODE_T, 84},  // Greek: τ
+      // The ends of the letter range: ф and я lie on A and Z, α and ζ too.
+      {0x444, SDL_SCANCODE_A, 65}, {0x44F, SDL_SCANCODE_Z, 90}, {0x3B1, SDL_SCANCODE_A, 65}, {0x3B6, SDL_SCANCODE_Z, 90},
       {SDLK_UNKNOWN, SDL_SCANCODE_K, 75},  // A layout with nothing on the key
       {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 27},
       {0x445, SDL_SCANCODE_LEFTBRACKET, 256 + 47},  // Russian х: no letter position, no code of the show
@@ -199,4 +204,47 @@ TEST_F(OpenConsoleTest, KeysArriveInOrderAndACloseRequestIsEscape) {
   std::vector<int> codes;
   while (console.KeyWaiting()) codes.push_back(console.ReadKey().Code());
   EXPECT_EQ(codes, (std::vector<int>{75, 82, 84, 27}));
+}
+
+// What presenting frames cost the calling thread: the time it took and how often it gave
+// up the processor of its own accord (a sleep or any other wait does; drawing does not).
+struct PresentCost {
+  double seconds = 0;
+  long waits = 0;
+};
+
+// Opens a window on SDL's off-screen driver (which reports no refresh rate: 60 Hz) with
+// the pacing given, and presents frames in a row.
+static PresentCost PresentFrames(bool paced, int frames) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SetPresentPacing(paced);
+  PixelFormat format(32, kRed, kGreen, kBlue, 0);
+  DisplayConsole console;
+  console.Option("windowed output");
+  console.Open("kira", 1024, 768, format, 0);
+  FrameSurface surface(1024, 768, format);
+  surface.CopyTo(console);
+  rusage before{}, after{};
+  getrusage(RUSAGE_THREAD, &before);
+  const auto start = std::chrono::steady_clock::now();
+  for (int frame = 0; frame < frames; ++frame) console.Update();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  getrusage(RUSAGE_THREAD, &after);
+  console.Close();
+  SetPresentPacing(true);
+  unsetenv("SDL_VIDEODRIVER");
+  return {elapsed.count(), after.ru_nvcsw - before.ru_nvcsw};
+}
+
+// Paced, the 30 frames after the first each wait for a refresh: half a second at least
+// (only a lower bound, which no busy machine can break). Unpaced, no frame waits for
+// anything: the thread never gives up the processor for a refresh.
+TEST(DisplayConsole, PacedFramesWaitForTheRefreshAndUnpacedOnesNever) {
+  constexpr int kFrames = 31;
+  const PresentCost paced = PresentFrames(true, kFrames);
+  EXPECT_GE(paced.seconds, 0.49);
+  EXPECT_GE(paced.waits, kFrames - 1);
+  const PresentCost unpaced = PresentFrames(false, kFrames);
+  EXPECT_LT(unpaced.waits, 5) << unpaced.seconds << " s";
+
 }
