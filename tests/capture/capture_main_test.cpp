@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include <cmath>
@@ -75,7 +77,7 @@ TEST_F(KiraCapture, BadArgumentsAndUnusableOutputsStopBeforeRenderingWithOneLine
     std::vector<std::string> arguments;
     std::string path;  // PATH for the run; empty: the usual
     int status;        // 2: bad arguments; 1: the files or the machine say no
-    const char* errorPart;
+    std::string errorPart;
   } cases[] = {
       {{"--fps", "0"}, "", 2, "--fps"},
       {{"--frames"}, "", 2, "--frames needs a value"},
@@ -88,6 +90,8 @@ TEST_F(KiraCapture, BadArgumentsAndUnusableOutputsStopBeforeRenderingWithOneLine
       {{"--trace", out}, "", 2, "it is a folder"},
       {{"--png", out + "/no/such/folder"}, "", 1, "cannot create the PNG folder"},
       {{"--dir", out + "/missing", "--trace", out + "/t.csv"}, "", 1, "--dir: cannot use"},
+      {{"--dir", music_, "--trace", out + "/t.csv"}, "", 2, "--dir: " + music_ + " is not a folder"},
+      {{"--png", music_}, "", 2, "--png: " + music_ + " is not a folder"},
       {{"--png", out + "/new", "--video", "/proc/v.mp4"}, "", 2, "--video: cannot write /proc/v.mp4"},
       {{"--png", out + "/new", "--video", out + "/no/v.mp4"}, "", 1, "--video: cannot write"},
   };
@@ -277,8 +281,16 @@ TEST_F(KiraCapture, VideoHasEveryFrameAtFullSizeAndTheSoundTrack) {
   EXPECT_NE(volume.errors.find("max_volume: -91.0 dB"), std::string::npos) << volume.errors;
 }
 
+// Each signal that ends a capture (a closed terminal's SIGHUP too) removes its files and
+// ends ffmpeg, and the capture waits for ffmpeg's end before its own, so that ffmpeg cannot
+// recreate a removed output afterwards. The test adopts whatever the capture leaves behind
+// (as a subreaper): once the capture has ended, no child of the test is left, not even a
+// dead ffmpeg not yet waited for.
 TEST_F(KiraCapture, AnInterruptedCaptureLeavesNoFileBehind) {
-  for (int signal : {SIGINT, SIGTERM}) {
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     const std::string out = MakeTempFolder();
     const std::vector<std::string> arguments = {kCapture, "--music", music_, "--frames", "100000", "--trace",
                                                 out + "/trace.csv", "--video", out + "/show.mp4"};
@@ -290,17 +302,24 @@ TEST_F(KiraCapture, AnInterruptedCaptureLeavesNoFileBehind) {
       execv(kCapture.c_str(), argv.data());
       _exit(127);
     }
-    // Waits until the capture has begun writing its files, then interrupts it.
-    for (int i = 0; i < 100 && FolderEntries(out).size() < 2; ++i) usleep(50000);
-    usleep(300000);
-    ASSERT_EQ(FolderEntries(out).size(), 2u);
+    // Waits until the capture has begun writing its files and has started ffmpeg, then
+    // interrupts it.
+    const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    const auto started = [&] { return FolderEntries(out).size() == 2 && !FileContents(children).empty(); };
+    for (int i = 0; i < 600 && !started(); ++i) usleep(50000);
+    ASSERT_TRUE(started()) << "signal " << signal << ": " << FolderEntries(out).size() << " files";
     kill(pid, signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
-    usleep(200000);  // ffmpeg, killed too, has let go of its file
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "signal " << signal << ": a child of the capture is left";
+    EXPECT_EQ(errno, ECHILD) << "signal " << signal;
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
     EXPECT_TRUE(FolderEntries(out).empty()) << "signal " << signal << " left " << FolderEntries(out).front();
   }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 // Starts kira-capture with a trace into out, frames long, without core dumps and with
@@ -628,29 +647,73 @@ TEST_F(KiraCapture, AnOutputThatCannotBeReplacedIsFoundBeforeRendering) {
   EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"t.csv"});
 }
 
+// ffmpeg gets its pipe, /dev/null and standard error and nothing else, whatever the other
+// outputs are: a FIFO it held open would see no end of file until ffmpeg exits. It starts
+// with no signal blocked, so that an interrupt or a closed terminal ends it.
 TEST_F(KiraCapture, FfmpegGetsOnlyItsPipeNullAndStandardErrorEvenWhenThatWasClosed) {
+  for (const bool fifo : {false, true}) {
+    const char* what = fifo ? "trace on a FIFO" : "trace in a file";
+    const std::string out = MakeTempFolder();
+    const std::string fake = MakeTempFolder();
+    ASSERT_EQ(symlink(KIRA_FAKE_ENCODER, (fake + "/ffmpeg").c_str()), 0);
+    ProgramLimits limits;
+    limits.path = fake;
+    const std::string log = fake + "/descriptors";
+    const std::string trace = out + "/t.csv";
+    pid_t reader = -1;
+    if (fifo) {
+      ASSERT_EQ(mkfifo(trace.c_str(), 0644), 0);
+      reader = ReadFifoInto(trace, fake + "/from-fifo.csv");
+    }
+    // Standard error closed, as 2>&- does: a file opened later must not become descriptor 2.
+    const ProgramRun run = RunProgram(
+        "/bin/sh",
+        {"-c", "L=$1; shift; exec 2>&-; export KIRA_FAKE_ENCODER_LOG=\"$L\"; exec \"$0\" \"$@\"", kCapture, log,
+         "--music", music_, "--frames", "3", "--trace", trace, "--video", out + "/v.mkv"},
+        limits);
+    ASSERT_EQ(run.status, 0) << what << ": " << run.errors;
+    if (fifo) {
+      int readerStatus = 0;
+      ASSERT_EQ(waitpid(reader, &readerStatus, 0), reader) << what;
+    }
+    const std::string descriptors = FileContents(log);
+    EXPECT_NE(descriptors.find("0 pipe:"), std::string::npos) << what << ": " << descriptors;
+    EXPECT_NE(descriptors.find("1 /dev/null"), std::string::npos) << what << ": " << descriptors;
+    EXPECT_NE(descriptors.find("2 /dev/null"), std::string::npos) << what << ": " << descriptors;
+    // Three descriptors and the line of blocked signals: nothing else.
+    EXPECT_EQ(std::count(descriptors.begin(), descriptors.end(), '\n'), 4) << what << ": " << descriptors;
+    EXPECT_NE(descriptors.find("SigBlk:\t0000000000000000\n"), std::string::npos) << what << ": " << descriptors;
+    const std::string written = FileContents(fifo ? fake + "/from-fifo.csv" : trace);
+    EXPECT_EQ(written.find("fake encoder"), std::string::npos) << what;
+    EXPECT_EQ(ParseTrace(written).rows.size(), 3u) << what;
+    EXPECT_EQ(FileContents(out + "/v.mkv"), "video\n") << what;
+  }
+}
+
+// An ffmpeg that dies at once (it cannot write its output, say) fails the capture: the
+// broken pipe is reported, not a silent death by SIGPIPE, and no file is left.
+TEST_F(KiraCapture, AnFfmpegThatExitsAtOnceIsReportedAndLeavesNoFile) {
   const std::string out = MakeTempFolder();
   const std::string fake = MakeTempFolder();
   ASSERT_EQ(symlink(KIRA_FAKE_ENCODER, (fake + "/ffmpeg").c_str()), 0);
   ProgramLimits limits;
   limits.path = fake;
-  const std::string log = fake + "/descriptors";
-  // Standard error closed, as 2>&- does: a file opened later must not become descriptor 2.
   const ProgramRun run = RunProgram(
-      "/bin/sh",
-      {"-c", "L=$1; shift; exec 2>&-; export KIRA_FAKE_ENCODER_LOG=\"$L\"; exec \"$0\" \"$@\"", kCapture, log,
-       "--music", music_, "--frames", "3", "--trace", out + "/t.csv", "--video", out + "/v.mkv"},
+      "/bin/sh", {"-c", "KIRA_FAKE_ENCODER_FAIL=1 exec \"$0\" \"$@\"", kCapture, "--music", music_, "--frames", "50",
+                  "--trace", out + "/t.csv", "--video", out + "/v.mkv"},
       limits);
-  ASSERT_EQ(run.status, 0) << run.errors;
-  const std::string descriptors = FileContents(log);
-  EXPECT_NE(descriptors.find("0 pipe:"), std::string::npos) << descriptors;
-  EXPECT_NE(descriptors.find("1 /dev/null"), std::string::npos) << descriptors;
-  EXPECT_NE(descriptors.find("2 /dev/null"), std::string::npos) << descriptors;
-  EXPECT_EQ(std::count(descriptors.begin(), descriptors.end(), '\n'), 3) << descriptors;  // Nothing else
-  const std::string trace = FileContents(out + "/t.csv");
-  EXPECT_EQ(trace.find("fake encoder"), std::string::npos);
-  EXPECT_EQ(ParseTrace(trace).rows.size(), 3u);
-  EXPECT_EQ(FileContents(out + "/v.mkv"), "video\n");
+  EXPECT_EQ(run.status, 1) << run.errors;
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < run.errors.size();) {
+    const size_t end = run.errors.find('\n', at);
+    lines.push_back(run.errors.substr(at, end - at));
+    at = end == std::string::npos ? run.errors.size() : end + 1;
+  }
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("ffmpeg failed") != std::string::npos; }),
+            1)
+      << run.errors;
+  EXPECT_TRUE(FolderEntries(out).empty()) << FolderEntries(out).front();
 }
 
 TEST_F(KiraCapture, RunningOutOfMemoryEndsWithOneLineAndLeavesNoPartialFile) {

@@ -1,12 +1,16 @@
 // Stands in for ffmpeg in the program tests: records which descriptors it was given and
-// where they lead into the file KIRA_FAKE_ENCODER_LOG names, says something on standard
-// error as ffmpeg would, reads every frame and writes its output ("file:PATH", last argument).
+// where they lead, then the signals it started with blocked (the SigBlk line of its
+// status), into the file KIRA_FAKE_ENCODER_LOG names, says something on standard error as
+// ffmpeg would, reads every frame and writes its output ("file:PATH", last argument).
+// With KIRA_FAKE_ENCODER_FAIL set it reads nothing and exits at once with status 1, as an
+// ffmpeg that cannot write its output does.
 
 #include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -22,6 +26,10 @@ int main(int argc, char** argv) {
     }
     closedir(descriptors);
   }
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigBlk:", 0) == 0) log += line + "\n";
+  }
   if (const char* path = std::getenv("KIRA_FAKE_ENCODER_LOG")) {
     if (FILE* file = std::fopen(path, "w")) {
       std::fputs(log.c_str(), file);
@@ -29,6 +37,7 @@ int main(int argc, char** argv) {
     }
   }
   std::fputs("fake encoder: a line of its log\n", stderr);
+  if (std::getenv("KIRA_FAKE_ENCODER_FAIL") != nullptr) return 1;
   char buffer[65536];
   while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
   }

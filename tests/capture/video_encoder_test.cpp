@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ogg_fixture.h"
@@ -88,21 +87,30 @@ static VideoEncoder StartInstead(const std::string& program, std::string& finalP
 }
 
 // The encoder fails whether it has already exited when the frame is written (the write fails)
-// or only later (the end finds its exit status); either way the end reports it.
+// or only later (the end finds its exit status); either way the end reports it. For the
+// first, the test waits until the encoder has exited, leaving it to be reaped.
 TEST(VideoEncoder, AnEncoderThatFailsLeavesNoVideo) {
   signal(SIGPIPE, SIG_IGN);
-  for (const int pauseMs : {0, 300}) {
+  for (const bool exitedFirst : {false, true}) {
+    const char* what = exitedFirst ? "exited before the write" : "at once";
     std::string finalPath, error;
     VideoEncoder failing = StartInstead("/bin/false", finalPath);
     const std::string temporary = failing.file.tempPath;
-    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    if (exitedFirst) {
+      siginfo_t exited{};
+      ASSERT_EQ(waitid(P_PID, static_cast<id_t>(failing.pid), &exited, WEXITED | WNOWAIT), 0) << what;
+      ASSERT_EQ(exited.si_code, CLD_EXITED) << what;
+    }
     const Pixel pixel = 0;
-    WriteVideoFrame(failing, &pixel, 1, 1, error);
+    const bool written = WriteVideoFrame(failing, &pixel, 1, 1, error);
+    if (exitedFirst) {
+      EXPECT_FALSE(written) << what;
+    }
     error.clear();
-    EXPECT_FALSE(FinishVideoEncoder(failing, error)) << "pause " << pauseMs;
+    EXPECT_FALSE(FinishVideoEncoder(failing, error)) << what;
     EXPECT_NE(error.find("writing " + finalPath + " failed: ffmpeg failed with exit status 1"), std::string::npos)
-        << "pause " << pauseMs << ": " << error;
-    EXPECT_FALSE(WriteVideoFrame(failing, &pixel, 1, 1, error)) << "pause " << pauseMs;
+        << what << ": " << error;
+    EXPECT_FALSE(WriteVideoFrame(failing, &pixel, 1, 1, error)) << what;
     EXPECT_NE(access(finalPath.c_str(), F_OK), 0);
     EXPECT_NE(access(temporary.c_str(), F_OK), 0);
   }
