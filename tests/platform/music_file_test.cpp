@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ogg_fixture.h"
@@ -229,11 +231,26 @@ TEST_F(MusicFileTest, ChainedLinksOfDifferentRatesAreReadAtTheirOwnRates) {
   }
 }
 
+constexpr int64_t kMaxBytesRead = int64_t{64} << 20;  // Far more than the music, far less than the tails below
+
+// Bytes this process has read from files so far (Linux's rchar), or 0 where the system
+// does not count them.
+static int64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
 // Whatever follows the last page (zeros of a preallocated download, 10 GB of them here,
 // costing no disk as a sparse file, or bytes that are not Ogg) is not music: the file
 // opens without reading through it, keeps its real length, reads to its real end and
-// starts again from there. A gap of zeros between two links is crossed. The test's
-// time limit catches a reader that scans the tail.
+// starts again from there. A gap of zeros between two links is crossed. What the process
+// reads (on Linux) shows that the tail is not scanned: opening, reading and seeking read
+// far less than 64 MB of the 10 GB.
 TEST_F(MusicFileTest, WhatFollowsTheLastPageIsNeitherReadNorPlayed) {
   const std::string longer = folder + "/long.ogg";
   ASSERT_TRUE(WriteOggVorbis(longer, 8000, 1, SineFrames(8000, 1, 80000, 440.0, 0.5, {0})));
@@ -280,6 +297,7 @@ TEST_F(MusicFileTest, WhatFollowsTheLastPageIsNeitherReadNorPlayed) {
       }
     }
 
+    const int64_t readBefore = BytesReadSoFar();
     int error = -1;
     auto music = MusicFile::Open(path.c_str(), error);
     ASSERT_NE(music, nullptr) << c.what;
@@ -289,28 +307,39 @@ TEST_F(MusicFileTest, WhatFollowsTheLastPageIsNeitherReadNorPlayed) {
     EXPECT_EQ(ReadToEnd(*music), expectedLength) << c.what << ", after starting again";
     ASSERT_TRUE(music->Seek(expectedLength - 10)) << c.what;
     EXPECT_EQ(ReadToEnd(*music), 10) << c.what << ", from near the end";
+    EXPECT_LT(BytesReadSoFar() - readBefore, kMaxBytesRead) << c.what;
     music.reset();  // An open file cannot be removed on Windows
     std::filesystem::remove(path);
   }
 }
 
 // A file of one sample, or a few, is held decoded: reading it again and again from its
-// start gives the same samples every time.
+// start gives the same samples every time, with no seek in the file. Emptying the file
+// right after it opened shows that (on Linux, where an open file can be cut short): a
+// reader that went back to the file would find nothing there.
 TEST_F(MusicFileTest, AVeryShortFileReadsTheSameOnEveryPass) {
   for (long frames : {1L, 3L, 700L}) {
     const std::string path = folder + "/short.ogg";
     ASSERT_TRUE(WriteOggVorbis(path, 44100, 2, SineFrames(44100, 2, frames, 3000.0, 0.5, {0, 1})));
+    std::vector<float> expected;
+    {
+      int error = -1;
+      auto music = MusicFile::Open(path.c_str(), error);
+      ASSERT_NE(music, nullptr) << frames << " frames";
+      ASSERT_EQ(ReadToEnd(*music, &expected), frames);
+    }
     int error = -1;
     auto music = MusicFile::Open(path.c_str(), error);
     ASSERT_NE(music, nullptr) << frames << " frames";
     ASSERT_EQ(music->LengthFrames(), frames);
-    std::vector<float> first;
-    ASSERT_EQ(ReadToEnd(*music, &first), frames);
+#ifdef __linux__
+    std::filesystem::resize_file(path, 0);
+#endif
     for (int pass = 0; pass < 3; ++pass) {
-      ASSERT_TRUE(music->Seek(0));
+      ASSERT_TRUE(music->Seek(0)) << frames << " frames, pass " << pass;
       std::vector<float> again;
-      ASSERT_EQ(ReadToEnd(*music, &again), frames);
-      ASSERT_EQ(again, first) << frames << " frames, pass " << pass;
+      ASSERT_EQ(ReadToEnd(*music, &again), frames) << frames << " frames, pass " << pass;
+      ASSERT_EQ(again, expected) << frames << " frames, pass " << pass;
     }
   }
 }
