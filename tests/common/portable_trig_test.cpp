@@ -75,6 +75,38 @@ TEST(PortableTrig, SinCosIsSinAndCos) {
   }
 }
 
+// Inputs whose value lies so near a midpoint between doubles that the quick series cannot
+// decide the rounding and the full one must; each expected value is the correctly rounded
+// one, from 400-bit arithmetic (mpmath). On every system alike.
+TEST(PortableTrig, HardToRoundInputsTakeTheFullSeries) {
+  const struct {
+    bool cosine;
+    double x, expected;
+  } cases[] = {
+      {false, 0x1.c8d24bd7ad69p+2, 0x1.823905c21a595p-1},    {false, 0x1.03ec3ff15db1ep+2, -0x1.97416b4679db6p-1},
+      {false, 0x1.fa4aca51163d4p+1, -0x1.742dd51086e8bp-1},  {false, 0x1.9a62b5f6cf07ep+9, -0x1.74c4fbe563fe7p-1},
+      {false, -0x1.7e959c25f8749p+19, -0x1.7723d3b0038f4p-1}, {false, -0x1.bf58a806a46dfp+29, 0x1.b6e212540a048p-1},
+      {true, -0x1.8f58da903d1d5p-1, 0x1.6bff2f36fdc4ap-1},   {true, 0x1.5cf92f91c1fdep-1, 0x1.8d9af3af837dep-1},
+      {true, -0x1.3368ddcf05084p+1, -0x1.7a1c89c844028p-1},  {true, -0x1.3da6849dc796p+9, 0x1.87dc66373e1b9p-1},
+      {true, 0x1.b5d694a970054p+29, -0x1.9967667cc4e5cp-1},
+  };
+  for (const auto& c : cases) {
+    double sine, cosine;
+    PortableSinCos(c.x, &sine, &cosine);
+    EXPECT_EQ(c.cosine ? PortableCos(c.x) : PortableSin(c.x), c.expected) << (c.cosine ? "cos " : "sin ") << std::hexfloat << c.x;
+    EXPECT_EQ(c.cosine ? cosine : sine, c.expected) << (c.cosine ? "sincos, cos " : "sincos, sin ") << std::hexfloat << c.x;
+  }
+}
+
+// Past 2^30 the reduction would lose bits (k times a part of pi/2 is no longer exact
+// beyond 2^32): there the C library answers, on every system the same as calling it.
+TEST(PortableTrig, BeyondTheReductionLimitTheCLibraryAnswers) {
+  for (const double x : {1073741825.5, 4294967297.25, 7984308645.3256445, -7984308645.3256445, 1e11 + 0.5, 3e15}) {
+    EXPECT_EQ(PortableSin(x), std::sin(x)) << std::hexfloat << x;
+    EXPECT_EQ(PortableCos(x), std::cos(x)) << std::hexfloat << x;
+  }
+}
+
 #if defined(__GLIBC__) && defined(__x86_64__)
 // Nearest to the 64-bit-mantissa value of glibc's long double routines, wherever those are
 // clearly on one side of a midpoint between doubles.
