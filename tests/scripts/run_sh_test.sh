@@ -120,8 +120,13 @@ expect_log "kira --gentle music=$music/song.ogg"
 FAKE_KIRA_STATUS=3 run gentle-video 0 --gentle
 expect_log "kira-capture --gentle --dir $build/show-run --video $here/kira.mp4"
 
-# Without a display: a video under a name not yet taken.
+# A Wayland session without X is a display too: the show starts.
 unset DISPLAY
+WAYLAND_DISPLAY=wayland-0 run wayland-only 0
+expect_log "kira  music=$build/show/qx-kirara.ogg"
+grep -q "^kira-capture " "$log" && problem "a video was rendered in a Wayland session"
+
+# Without a display: a video under a name not yet taken.
 mkdir -p "$work/case-taken" && touch "$work/case-taken/kira.mp4" "$work/case-taken/kira-1.mp4"
 run taken 0
 expect_log "kira-capture --dir $build/show-run --video $here/kira-2.mp4"
