@@ -8,46 +8,43 @@
 
 #include "show_fixture.h"
 
-struct ArgumentsCase {
-  std::vector<const char*> arguments;  // After the program's name
-  bool help, version, unpaced;
-  const char* music;
-  const char* error;
-};
+// The arguments after the program's name, as a readable label.
+static std::string Label(const std::vector<const char*>& arguments) {
+  std::string name = "kira";
+  for (const char* argument : arguments) name += std::string(" [") + argument + "]";
+  return name;
+}
+
+static ShowArguments Parse(const std::vector<const char*>& arguments) {
+  std::vector<const char*> argv = {"kira"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return ParseShowArguments(static_cast<int>(argv.size()), argv.data());
+}
 
 TEST(CommandLineTest, ParsesOptionsAndMusic) {
-  const ArgumentsCase cases[] = {
-      {{}, false, false, false, "", ""},
-      {{"--unpaced"}, false, false, true, "", ""},
-      {{"song.ogg"}, false, false, false, "song.ogg", ""},
-      {{"song.ogg", "--unpaced"}, false, false, true, "song.ogg", ""},
-      {{"-h"}, true, false, false, "", ""},
-      {{"--help"}, true, false, false, "", ""},
-      {{"--version"}, false, true, false, "", ""},
-      {{"--", "--unpaced"}, false, false, false, "--unpaced", ""},
-      {{"--unpaced", "--", "-h"}, false, false, true, "-h", ""},
-      {{"-"}, false, false, false, "-", ""},
-      {{"--bogus"}, false, false, false, "", "unknown option \"--bogus\""},
-      {{"-x", "song.ogg"}, false, false, false, "", "unknown option \"-x\""},
-      {{"--help", "--bogus"}, true, false, false, "", "unknown option \"--bogus\""},
-      {{"--unpaced=yes"}, false, false, false, "", "--unpaced takes no value"},
-      {{"--help=all"}, false, false, false, "", "--help takes no value"},
-      {{"a.ogg", "b.ogg"}, false, false, false, "a.ogg", "one MUSIC file only, but \"b.ogg\" is a second one"},
-      {{""}, false, false, false, "", "MUSIC is an empty name"},
-      {{"--bo\ngus"}, false, false, false, "", "unknown option \"--bo\\x0agus\""},
+  const struct {
+    std::vector<const char*> arguments;  // After the program's name
+    bool help, version, unpaced;
+    const char* music;
+  } accepted[] = {
+      {{}, false, false, false, ""},
+      {{"--unpaced"}, false, false, true, ""},
+      {{"song.ogg"}, false, false, false, "song.ogg"},
+      {{"song.ogg", "--unpaced"}, false, false, true, "song.ogg"},
+      {{"-h"}, true, false, false, ""},
+      {{"--help"}, true, false, false, ""},
+      {{"--version"}, false, true, false, ""},
+      {{"--", "--unpaced"}, false, false, false, "--unpaced"},
+      {{"--unpaced", "--", "-h"}, false, false, true, "-h"},
+      {{"-"}, false, false, false, "-"},
   };
-  for (const ArgumentsCase& c : cases) {
-    std::vector<const char*> argv = {"kira"};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    std::string name;
-    for (const char* argument : c.arguments) name += std::string(" [") + argument + "]";
-    const ShowArguments parsed = ParseShowArguments(static_cast<int>(argv.size()), argv.data());
-    EXPECT_EQ(parsed.error, c.error) << "kira" << name;
-    if (!parsed.error.empty()) continue;
-    EXPECT_EQ(parsed.help, c.help) << "kira" << name;
-    EXPECT_EQ(parsed.version, c.version) << "kira" << name;
-    EXPECT_EQ(parsed.unpaced, c.unpaced) << "kira" << name;
-    EXPECT_EQ(parsed.music, c.music) << "kira" << name;
+  for (const auto& c : accepted) {
+    const ShowArguments parsed = Parse(c.arguments);
+    EXPECT_EQ(parsed.error, "") << Label(c.arguments);
+    EXPECT_EQ(parsed.help, c.help) << Label(c.arguments);
+    EXPECT_EQ(parsed.version, c.version) << Label(c.arguments);
+    EXPECT_EQ(parsed.unpaced, c.unpaced) << Label(c.arguments);
+    EXPECT_EQ(parsed.music, c.music) << Label(c.arguments);
   }
 }
 
@@ -61,6 +58,24 @@ TEST(CommandLineTest, IntegerScaleIsAFlagWithoutValue) {
   EXPECT_FALSE(ParseShowArguments(2, plain).integerScale);
   const char* valued[] = {"kira", "--integer-scale=2"};
   EXPECT_EQ(ParseShowArguments(2, valued).error, "--integer-scale takes no value");
+}
+
+// A usage error wins over everything else on the line, --help included.
+TEST(CommandLineTest, RefusesWhatItDoesNotKnowWithOneLine) {
+  const struct {
+    std::vector<const char*> arguments;  // After the program's name
+    const char* error;
+  } refused[] = {
+      {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"-x", "song.ogg"}, "unknown option \"-x\""},
+      {{"--help", "--bogus"}, "unknown option \"--bogus\""},
+      {{"--unpaced=yes"}, "--unpaced takes no value"},
+      {{"--help=all"}, "--help takes no value"},
+      {{"a.ogg", "b.ogg"}, "one MUSIC file only, but \"b.ogg\" is a second one"},
+      {{""}, "MUSIC is an empty name"},
+      {{"--bo\ngus"}, "unknown option \"--bo\\x0agus\""},
+  };
+  for (const auto& c : refused) EXPECT_EQ(Parse(c.arguments).error, c.error) << Label(c.arguments);
 }
 
 TEST(CommandLineTest, UsageFitsEightyColumns) {
