@@ -1,7 +1,7 @@
 # The X session of the end-to-end tests, shared by kira's and kira.exe's (under Wine):
 # an X server, windows found by title, real key presses, the program's end and
 # screenshots measured. Sourced by a case script, which defines fail, work, kira_pid,
-# window_wait_s and program_name (as messages name the program), and may set
+# window_wait_s (after which a wait says it goes on) and program_name (as messages name the program), and may set
 # key_settle_s and key_delay_ms (a pause between focusing a window and typing, and
 # between keys; Wine needs longer ones).
 
@@ -22,18 +22,24 @@ start_x() {
 
 # Waits for the visible window titled exactly $1 and sets found_window to its id.
 # (Helpers set globals rather than print: a failure inside $(...) would not end the case.)
+# The wait ends on the window or on the program's end, not on a time: a busy machine
+# may start the program late, and a program that hangs is ended by the test's own time
+# limit. Past window_wait_s it says that it is still waiting, so that a slow start shows.
 wait_window() {
-  local deadline=$((SECONDS + window_wait_s)) id
-  while [ $SECONDS -lt $deadline ]; do
+  local noted=$((SECONDS + window_wait_s)) id
+  while true; do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
     if [ -n "$id" ]; then
       found_window=$id
       return 0
     fi
     kill -0 "$kira_pid" 2>/dev/null || fail "$program_name ended before a window titled \"$1\" appeared"
+    if [ $SECONDS -ge $noted ]; then
+      echo "e2e: no window titled \"$1\" yet after $window_wait_s s; $program_name still runs, so the wait goes on" >&2
+      noted=$((SECONDS + window_wait_s))
+    fi
     sleep 0.1
   done
-  fail "no window titled \"$1\" within $window_wait_s s"
 }
 
 kira_window_visible() { xdotool search --onlyvisible --name '^kira$' >/dev/null 2>&1; }
