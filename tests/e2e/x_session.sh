@@ -34,6 +34,9 @@ wait_window() {
       return 0
     fi
     kill -0 "$kira_pid" 2>/dev/null || fail "$program_name ended before a window titled \"$1\" appeared"
+    # The show's window instead: the program went on without its dialog (it does when
+    # the toolkit cannot start), and the awaited window will never come.
+    if [ "$1" != kira ] && kira_window_visible; then fail "a window titled \"kira\" appeared instead of \"$1\""; fi
     if [ $SECONDS -ge $noted ]; then
       echo "e2e: no window titled \"$1\" yet after $window_wait_s s; $program_name still runs, so the wait goes on" >&2
       noted=$((SECONDS + window_wait_s))
