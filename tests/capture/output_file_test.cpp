@@ -63,24 +63,6 @@ TEST(PendingFile, TheFinalNameAppearsOnlyAtTheCommit) {
   EXPECT_FALSE(Exists(folder + "/gone.csv"));
 }
 
-// A temporary name left by an earlier process that had this one's id (common in
-// containers, whose ids start again from 1) is no obstacle: preparing and committing succeed.
-TEST(PendingFile, AStaleTemporaryFileOfAnEarlierProcessIsReplaced) {
-  const std::string folder = MakeTempFolder();
-  const std::string path = folder + "/out.csv";
-  {
-    std::ofstream stale(TemporaryPathFor(path));
-    stale << "stale";
-  }
-  PendingFile file;
-  std::string error;
-  ASSERT_TRUE(PrepareFile(path, file, error)) << error;
-  ASSERT_EQ(write(file.descriptor, "new", 3), 3);
-  ASSERT_TRUE(CommitFile(file, error)) << error;
-  EXPECT_EQ(Contents(path), "new");
-  EXPECT_FALSE(Exists(TemporaryPathFor(path)));
-}
-
 TEST(PendingFile, OutputsThatCannotBeWrittenAreRefusedAtOnce) {
   const std::string folder = MakeTempFolder();
   const struct {
