@@ -13,7 +13,7 @@ kira=$2
 write_ogg=$3
 x_probe=$4
 
-window_wait_s=40    # A frame must appear within this many seconds; a wait for a window says then that it goes on
+window_wait_s=40    # A frame must appear within this many seconds; a window wait then says it goes on
 # The show must end within this many seconds of Escape; a sanitized build also checks
 # the whole heap for leaks on the way out, so it gets longer.
 escape_exit_s=${KIRA_E2E_EXIT_SECONDS:-2}

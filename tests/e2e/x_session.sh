@@ -1,9 +1,9 @@
 # The X session of the end-to-end tests, shared by kira's and kira.exe's (under Wine):
 # an X server, windows found by title, real key presses, the program's end and
 # screenshots measured. Sourced by a case script, which defines fail, work, kira_pid,
-# window_wait_s (after which a wait says it goes on) and program_name (as messages name the program), and may set
-# key_settle_s and key_delay_ms (a pause between focusing a window and typing, and
-# between keys; Wine needs longer ones).
+# window_wait_s (after which a wait for a window says it goes on) and program_name (as
+# messages name the program), and may set key_settle_s and key_delay_ms (a pause between
+# focusing a window and typing, and between keys; Wine needs longer ones).
 
 # Starts Xvfb (screen $1, 1280x1024 unless given; a black desktop, so that only the show
 # lights the screen) on a display number it picks itself, and waits until it serves.
