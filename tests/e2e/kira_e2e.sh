@@ -337,9 +337,10 @@ case "$case_name" in
   arguments)
     run_kira_to_end --help
     [ "$exit_code" = 0 ] || fail "exit code $exit_code after --help, expected 0"
-    head -1 "$work/stdout" | grep -qx 'Usage: kira \[--unpaced\] \[--integer-scale\] \[MUSIC\]' ||
+    head -1 "$work/stdout" | grep -qx 'Usage: kira \[.*\] \[MUSIC\]' ||
       fail "--help does not start with the usage"
     grep -q -- '--unpaced' "$work/stdout" && grep -q -- '--integer-scale' "$work/stdout" &&
+      grep -q -- '--gentle' "$work/stdout" &&
       grep -q '^Exit status' "$work/stdout" || fail "--help does not describe its options and the exit statuses"
     [ "$(awk 'length > 80' "$work/stdout")" = "" ] || fail "--help has lines wider than 80 columns"
     [ ! -s "$work/stderr" ] || fail "--help wrote to standard error"
