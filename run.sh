@@ -4,10 +4,10 @@
 # --gentle is passed on to the show (kira --gentle): nothing flashes more than three
 # times a second.
 # It plays MUSIC when given, else qx-kirara.ogg from the current directory when there is
-# one, else our own demo track, and says which. Music that is not Ogg Vorbis (MP3, WAV,
-# FLAC, ...) is converted with ffmpeg first. Without any display, or when the show
-# cannot open its window, it renders the show to a video in the current directory
-# instead (kira.mp4, or kira-1.mp4 and so on when that exists).
+# one, else our own demo track, and says which: Ogg Vorbis, MP3, AAC, FLAC, WAV, Opus
+# and the rest, as it is. Without any display, or when the show cannot open its window,
+# it renders the show to a video in the current directory instead (kira.mp4, or
+# kira-1.mp4 and so on when that exists).
 #
 # KIRA_BUILD_DIR names a folder where kira, kira-capture and show/qx-kirara.ogg are
 # already built; then nothing is installed or built.
@@ -26,7 +26,7 @@ show_options=()
 while [ $# -gt 0 ]; do
   case "$1" in
     -h | --help)
-      echo "usage: $usage   (MUSIC: any file ffmpeg can read; default qx-kirara.ogg here, else the demo track;"
+      echo "usage: $usage   (MUSIC: Ogg Vorbis, MP3, M4A, FLAC, WAV, Opus, ...; default qx-kirara.ogg here, else the demo track;"
       echo "  --gentle: nothing flashes more than three times a second)"
       exit 0
       ;;
@@ -76,27 +76,13 @@ else
   say "no qx-kirara.ogg here, so playing the demo track, $music"
 fi
 
-# The show reads qx-kirara.ogg and kirara.txt from the folder it runs in: a folder of
-# links to the music and to the settings of the current directory, if any.
+# The show reads kirara.txt from the folder it runs in: a folder with a link to the
+# settings of the current directory, if any. The music, in whatever format it is in, is
+# handed to the show by its path.
 show_dir=$build/show-run
 mkdir -p "$show_dir"
 rm -f "$show_dir/qx-kirara.ogg" "$show_dir/qx-kirara.ogg.part" "$show_dir/kirara.txt"
 if [ -f "$PWD/kirara.txt" ]; then ln -s "$PWD/kirara.txt" "$show_dir/kirara.txt"; fi
-
-# The show plays Ogg Vorbis only; ffprobe tells by the contents, not by the name.
-format=$(ffprobe -v error -show_entries format=format_name -of csv=p=0 -- "$music" 2>/dev/null || true)
-codecs=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 -- "$music" 2>/dev/null | sort -u | tr '\n' ' ' || true)
-if [ "$format" = "ogg" ] && [ "$codecs" = "vorbis " ]; then
-  ln -s "$music" "$show_dir/qx-kirara.ogg"
-else
-  say "$(basename "$music") is not Ogg Vorbis, so it is converted with ffmpeg into $show_dir/qx-kirara.ogg first"
-  if ! errors=$(ffmpeg -nostdin -v error -y -i "$music" -map 0:a:0 -vn -c:a libvorbis -q:a 6 -f ogg \
-    "$show_dir/qx-kirara.ogg.part" 2>&1); then
-    rm -f "$show_dir/qx-kirara.ogg.part"
-    fail "ffmpeg cannot read $music as music either: $(echo "$errors" | tail -n 1)"
-  fi
-  mv "$show_dir/qx-kirara.ogg.part" "$show_dir/qx-kirara.ogg"
-fi
 
 # Renders the show to a video in the current directory, under a name not yet taken.
 render_video() {
@@ -106,7 +92,7 @@ render_video() {
     video=$PWD/kira-$n.mp4
   done
   say "$1, so the show is rendered to $video instead"
-  "$build/kira-capture" "${show_options[@]}" --dir "$show_dir" --video "$video"
+  "$build/kira-capture" "${show_options[@]}" --dir "$show_dir" --music "$music" --video "$video"
   say "the show is in $video"
 }
 
@@ -117,7 +103,7 @@ fi
 
 # kira's status 3: the display failed (it has said why on standard error).
 status=0
-(cd "$show_dir" && "$build/kira" "${show_options[@]}") || status=$?
+(cd "$show_dir" && "$build/kira" "${show_options[@]}" -- "$music") || status=$?
 if [ "$status" -eq 3 ]; then
   render_video "the show could not open its window"
   exit 0

@@ -7,11 +7,12 @@
 #   tools/setup.sh build DIR --target "T1 T2" -- [cmake options...]   the same, building only those targets
 set -euo pipefail
 
-# Building the show and running it: compiler, the show's libraries, ffmpeg for videos
-# and for converting music.
+# Building the show and running it: compiler, the show's libraries (FFmpeg's for music
+# that is not Ogg Vorbis), ffmpeg for videos.
 run_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libasound2-dev libgtk-3-dev libvorbis-dev libfftw3-dev libpng-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   ffmpeg
 )
 # The tests, the sanitized and fuzz builds, the benchmarks, the end-to-end tests under

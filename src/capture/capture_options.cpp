@@ -447,8 +447,8 @@ that moment.
 Input:
   --dir DIR          the show's folder, where its music {music} and its
                      settings {params} are (default: the current folder)
-  --music FILE       the music to play instead; it must be Ogg Vorbis. To
-                     convert: ffmpeg -i song.mp3 -c:a libvorbis {music}
+  --music FILE       the music to play instead: Ogg Vorbis, MP3, AAC/M4A, ALAC,
+                     FLAC, WAV, AIFF, Opus, or the sound of a video
   --params FILE      the settings file to read instead of {params}
   --allow-silence    when the music cannot be played, render the silent show
                      instead of stopping with an error

@@ -16,16 +16,15 @@
 
 // True when the show can play the music at path; a one-line error that says how to mend it otherwise.
 static bool MusicPlayable(const std::string& path, std::string& error) {
-  const std::string mend = std::string(" (the show plays Ogg Vorbis: ffmpeg -i song.mp3 -c:a libvorbis ") +
-                           kMusicFile + " converts a song; --allow-silence renders the show without music)";
+  constexpr const char* kMend = " (--allow-silence renders the show without music)";
   std::string reason;
   if (!ReadableFile(path, reason)) {
-    error = "cannot play the music " + path + ": " + reason + mend;
+    error = "cannot play the music " + path + ": " + reason + kMend;
     return false;
   }
   int code = kAudioOk;
   if (MusicFile::Open(path.c_str(), code) == nullptr) {
-    error = "cannot play the music " + path + ": it is not Ogg Vorbis" + mend;
+    error = "cannot play the music " + path + ": it is not music kira can read" + kMend;
     return false;
   }
   return true;

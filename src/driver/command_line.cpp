@@ -72,9 +72,11 @@ Plays the show. A small dialog comes first: tick "fullscreen", "loop", "sound"
 and "kanji" (the text overlay) as you like, then OK. The show then runs until
 Escape, or ends after 250 seconds unless "loop" was ticked.
 
-  MUSIC        the Ogg Vorbis file to play. Without it kira plays qx-kirara.ogg
-               from the current folder, or else the demo track installed with
-               it. Music that cannot be opened leaves the show silent.
+  MUSIC        the music to play: Ogg Vorbis, MP3, AAC/M4A, ALAC, FLAC, WAV,
+               AIFF, Opus, or the sound of a video. Without it kira plays
+               qx-kirara.ogg from the current folder, or else the demo track
+               installed with it. Music that cannot be opened leaves the show
+               silent.
   --gentle     for viewers sensitive to flashing light: flash pictures are
                held and faded in and the background follows the bass slowly,
                so that nothing flashes more than three times a second

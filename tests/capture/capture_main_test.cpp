@@ -104,7 +104,7 @@ TEST_F(KiraCapture, BadArgumentsAndUnusableOutputsStopBeforeRenderingWithOneLine
   }
 }
 
-TEST_F(KiraCapture, MusicThatCannotBePlayedIsAFailureThatSaysHowToConvertIt) {
+TEST_F(KiraCapture, MusicThatCannotBePlayedIsAFailureThatNamesTheFile) {
   const std::string out = MakeTempFolder();
   const std::string notOgg = folder_ + "/song.mp3";
   ASSERT_TRUE(WriteOggOtherCodec(notOgg));
@@ -112,7 +112,7 @@ TEST_F(KiraCapture, MusicThatCannotBePlayedIsAFailureThatSaysHowToConvertIt) {
     std::vector<std::string> arguments;
     std::string errorPart;
   } cases[] = {
-      {{"--music", notOgg}, "cannot play the music " + notOgg + ": it is not Ogg Vorbis"},
+      {{"--music", notOgg}, "cannot play the music " + notOgg + ": it is not music kira can read"},
       {{"--music", folder_ + "/missing.ogg"}, "No such file or directory"},
       {{"--music", folder_}, "it is not a file"},
       {{"--dir", out}, "cannot play the music " + out + "/qx-kirara.ogg"},
@@ -122,7 +122,29 @@ TEST_F(KiraCapture, MusicThatCannotBePlayedIsAFailureThatSaysHowToConvertIt) {
     arguments.insert(arguments.end(), {"--frames", "3", "--trace", out + "/t.csv"});
     const ProgramRun run = RunProgram(kCapture, arguments);
     ExpectRefused(run, 1, c.errorPart, out, arguments.front() + " " + arguments[1]);
-    EXPECT_NE(run.errors.find("ffmpeg -i song.mp3 -c:a libvorbis qx-kirara.ogg"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("--allow-silence"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("ffmpeg"), std::string::npos) << "advice to convert: " << run.errors;
+  }
+}
+
+// Music of other formats plays as it is: its tone on bin 12, from the first frame it is heard.
+TEST_F(KiraCapture, MusicOfOtherFormatsPlaysItsTone) {
+  const std::string out = MakeTempFolder();
+  for (const char* name : {"sine.mp3", "sine.m4a", "sine.flac", "sine16.wav", "sinefloat.wav", "sine.opus", "mono.mp3",
+                           "surround.m4a", "video.mp4"}) {
+    const std::string trace = out + "/" + name + ".csv";
+    const ProgramRun run = RunProgram(
+        kCapture, {"--music", std::string(KIRA_MUSIC_TABLE) + "/" + name, "--seconds", "2", "--trace", trace});
+    ASSERT_EQ(run.status, 0) << name << ": " << run.errors;
+    const TraceTable table = ParseTrace(FileContents(trace));
+    ASSERT_GT(table.rows.size(), 90u) << name;
+    const double bin12 = table.Number(90, "bin12");
+    EXPECT_GT(bin12, 0.03) << name;
+    for (const std::string& other : table.header) {
+      if (other.rfind("bin", 0) == 0 && other != "bin12") {
+        EXPECT_LT(table.Number(90, other), bin12 / 20) << name << " " << other;
+      }
+    }
   }
 }
 

@@ -1,10 +1,13 @@
-// Any bytes as a music file: opened, decoded in full and analysed.
+// Any bytes as a music file: opened, decoded in full and analysed. Bytes that begin as
+// an Ogg page go through a file, as Ogg Vorbis is read; the rest straight to FFmpeg's
+// reader from memory, through its own byte source.
 
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,13 +19,17 @@ constexpr long kMaxFramesDecoded = 1 << 20;  // Enough for any input the fuzzer 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/kira-fuzz-music-" + std::to_string(getpid()) + ".ogg";
   static SpectrumAnalyser analyser;
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
-
   int error = 0;
-  std::unique_ptr<MusicFile> music = MusicFile::Open(path.c_str(), error);
+  std::unique_ptr<MusicFile> music;
+  if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    music = MusicFile::Open(path.c_str(), error);
+  } else {
+    music = MusicFile::OpenBytes(data, size, error);
+  }
   if (!music) {
     if (error == 0) __builtin_trap();
     return 0;

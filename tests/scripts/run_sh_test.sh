@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # run.sh's decisions, with stand-ins for kira and kira-capture in a build folder of their
-# own (KIRA_BUILD_DIR): which music plays and from which folder, when music is converted
-# or refused, when the show is rendered to a video instead and under which name, and the
-# exit statuses that come back.
+# own (KIRA_BUILD_DIR): which music plays and from which folder, that music of any
+# format is handed over as it is, when the show is rendered to a video instead and under
+# which name, and the exit statuses that come back.
 #   run_sh_test.sh RUN_SH
 set -uo pipefail
 run_sh=$1
@@ -15,12 +15,12 @@ build=$work/build
 mkdir -p "$build/show"
 cat >"$build/kira" <<'FAKE'
 #!/usr/bin/env bash
-echo "kira $* music=$(readlink -f qx-kirara.ogg) params=$(cat kirara.txt 2>/dev/null)" >>"$FAKE_LOG"
+echo "kira $* params=$(cat kirara.txt 2>/dev/null)" >>"$FAKE_LOG"
 exit "${FAKE_KIRA_STATUS:-0}"
 FAKE
 cat >"$build/kira-capture" <<'FAKE'
 #!/usr/bin/env bash
-echo "kira-capture $* music=$(readlink -f "$2/qx-kirara.ogg")" >>"$FAKE_LOG"
+echo "kira-capture $*" >>"$FAKE_LOG"
 while [ $# -gt 0 ]; do [ "$1" = --video ] && touch "$2"; shift; done
 FAKE
 chmod +x "$build/kira" "$build/kira-capture"
@@ -36,7 +36,6 @@ tone "$music/song.flac"
 tone "$music/song.wav"
 tone -c:a libopus "$music/opus.ogg"
 tone -c:a libvorbis "$music/vorbis.mka"
-echo "not music" >"$music/notes.ogg"
 
 # run NAME STATUS [run.sh arguments...]: runs run.sh in a fresh folder and checks its status.
 # Leaves the folder in $here, the log in $log and run.sh's output in $out.
@@ -61,45 +60,31 @@ problem() {
 expect_log() { grep -qF -- "$1" "$log" || problem "the stand-ins were not given: $1"; }
 expect_said() { grep -qF -- "$1" "$out" || problem "run.sh did not say: $1"; }
 expect_no_show() { [ ! -s "$log" ] || problem "a program was started"; }
-# Whether the show folder's qx-kirara.ogg is Ogg Vorbis by its contents.
-expect_vorbis_in_show() {
-  [ "$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$build/show-run/qx-kirara.ogg")" = vorbis ] ||
-    problem "the show folder's music is not Vorbis"
-}
 
 # With a display: the music that plays, and the settings beside it.
 export DISPLAY=:99
 unset WAYLAND_DISPLAY
 run demo 0
-expect_log "kira  music=$build/show/qx-kirara.ogg params="
+expect_log "kira -- $build/show/qx-kirara.ogg params="
 expect_said "playing the demo track"
 
 mkdir -p "$work/case-own" && cp "$music/song.ogg" "$work/case-own/qx-kirara.ogg" && printf 'dd' >"$work/case-own/kirara.txt"
 run own 0
-expect_log "kira  music=$here/qx-kirara.ogg params=dd"
+expect_log "kira -- $here/qx-kirara.ogg params=dd"
 expect_said "playing your own music"
 
-run argument 0 "$music/song.ogg"
-expect_log "kira  music=$music/song.ogg"
-! grep -q "converted" "$out" || problem "Ogg Vorbis was converted"
-
-# Not Ogg Vorbis, whatever the name says: converted into the show folder, in one line.
-for file in song.mp3 song.flac song.wav opus.ogg vorbis.mka; do
-  run "convert-$file" 0 "$music/$file"
-  expect_said "$file is not Ogg Vorbis, so it is converted with ffmpeg"
-  expect_log "kira  music=$build/show-run/qx-kirara.ogg"
-  expect_vorbis_in_show
+# Music of every format is handed to the show as it is.
+for file in song.ogg song.mp3 song.flac song.wav opus.ogg vorbis.mka; do
+  run "argument-$file" 0 "$music/$file"
+  expect_log "kira -- $music/$file params="
+  [ ! -e "$build/show-run/qx-kirara.ogg" ] || problem "music was copied or converted into the show folder"
 done
 mkdir -p "$work/case-own-wav" && cp "$music/song.wav" "$work/case-own-wav/qx-kirara.ogg"
 run own-wav 0
-expect_said "qx-kirara.ogg is not Ogg Vorbis"
-expect_vorbis_in_show
+expect_log "kira -- $here/qx-kirara.ogg"
 cmp -s "$music/song.wav" "$here/qx-kirara.ogg" || problem "the user's own file was changed"
 
-# Music that cannot be played at all, and bad arguments: nothing starts.
-run unreadable 1 "$music/notes.ogg"
-expect_said "ffmpeg cannot read $music/notes.ogg as music either"
-expect_no_show
+# Bad arguments: nothing starts.
 run missing 1 "$music/none.mp3"
 expect_said "there is no music file"
 expect_no_show
@@ -113,23 +98,23 @@ FAKE_KIRA_STATUS=1 run cancel 1
 [ ! -e "$here/kira.mp4" ] || problem "a video after Cancel"
 FAKE_KIRA_STATUS=3 run display-failure 0
 expect_said "the show could not open its window, so the show is rendered to $here/kira.mp4"
-expect_log "kira-capture --dir $build/show-run --video $here/kira.mp4"
+expect_log "kira-capture --dir $build/show-run --music $build/show/qx-kirara.ogg --video $here/kira.mp4"
 # --gentle reaches the show, and the video made instead.
 run gentle 0 --gentle "$music/song.ogg"
-expect_log "kira --gentle music=$music/song.ogg"
+expect_log "kira --gentle -- $music/song.ogg"
 FAKE_KIRA_STATUS=3 run gentle-video 0 --gentle
-expect_log "kira-capture --gentle --dir $build/show-run --video $here/kira.mp4"
+expect_log "kira-capture --gentle --dir $build/show-run --music $build/show/qx-kirara.ogg --video $here/kira.mp4"
 
 # A Wayland session without X is a display too: the show starts.
 unset DISPLAY
 WAYLAND_DISPLAY=wayland-0 run wayland-only 0
-expect_log "kira  music=$build/show/qx-kirara.ogg"
+expect_log "kira -- $build/show/qx-kirara.ogg"
 grep -q "^kira-capture " "$log" && problem "a video was rendered in a Wayland session"
 
 # Without a display: a video under a name not yet taken.
 mkdir -p "$work/case-taken" && touch "$work/case-taken/kira.mp4" "$work/case-taken/kira-1.mp4"
 run taken 0
-expect_log "kira-capture --dir $build/show-run --video $here/kira-2.mp4"
+expect_log "kira-capture --dir $build/show-run --music $build/show/qx-kirara.ogg --video $here/kira-2.mp4"
 grep -q "^kira " "$log" && problem "kira was started without a display"
 [ ! -s "$here/kira.mp4" ] || problem "kira.mp4 was replaced"
 

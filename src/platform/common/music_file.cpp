@@ -12,6 +12,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include "common/file_modes.h"
+#include "platform/common/ffmpeg_music.h"
 #include "platform/audio_library.h"
 
 // libvorbisfile reports a damaged page as a hole and goes on; a file made of nothing
@@ -40,6 +41,11 @@ struct MusicFile::Impl {
   OggVorbis_File vorbis{};
   SpanFile span;
   bool vorbisOpen = false;
+  // Every other format, read by FFmpeg; null for Ogg Vorbis.
+  std::unique_ptr<FfmpegMusic> other;
+  // Frames the FFmpeg reader has given since its start: at the end, the length in place
+  // of the container's word.
+  int64_t otherRead = 0;
   int sampleRate = 0;
   int channels = 0;  // Of the first link; later links of a chained file are fitted to it
   int64_t lengthFrames = 0;
@@ -168,9 +174,43 @@ static bool DecodeIntoMemory(MusicFile& music, MusicFile::Impl& impl) {
   impl.lengthFrames = frames;
   impl.inMemory = true;
   impl.position = 0;
-  ov_clear(&impl.vorbis);
+  if (impl.vorbisOpen) ov_clear(&impl.vorbis);
   impl.vorbisOpen = false;
+  impl.other.reset();
   return true;
+}
+
+// Decodes a file short enough whole, so that looping it costs no seek; a file that turns
+// out longer than it said is read as it plays, from its start.
+static void DecodeIfShort(MusicFile& music, MusicFile::Impl& opened) {
+  if (opened.lengthFrames <= kMaxFramesInMemory && opened.lengthFrames * opened.channels <= kMaxSamplesInMemory &&
+      !DecodeIntoMemory(music, opened)) {
+    music.Seek(0);
+  }
+}
+
+std::unique_ptr<MusicFile> MusicFile::OpenOther(std::unique_ptr<MusicBytes> bytes, std::unique_ptr<Impl> impl,
+                                                int& errorCode) {
+  impl->other = FfmpegMusic::Open(std::move(bytes));
+  if (impl->other == nullptr) {
+    errorCode = kAudioErrorFileFormat;
+    return nullptr;
+  }
+  impl->sampleRate = impl->other->Rate();
+  impl->channels = impl->other->Channels();
+  impl->readRate = impl->sampleRate;
+  // The container's word for the length, until the end is read: a file that says
+  // nothing, or too little, is tried as a short one first.
+  impl->lengthFrames = std::max<int64_t>(impl->other->DeclaredFrames(), 1);
+  impl->links = {{impl->lengthFrames, impl->sampleRate}};
+  std::unique_ptr<MusicFile> music(new MusicFile(std::move(impl)));
+  DecodeIfShort(*music, *music->impl_);
+  errorCode = kAudioOk;
+  return music;
+}
+
+std::unique_ptr<MusicFile> MusicFile::OpenBytes(const uint8_t* bytes, size_t size, int& errorCode) {
+  return OpenOther(MemoryBytes(bytes, size), std::make_unique<Impl>(), errorCode);
 }
 
 std::unique_ptr<MusicFile> MusicFile::Open(const char* path, int& errorCode) {
@@ -191,10 +231,9 @@ std::unique_ptr<MusicFile> MusicFile::Open(const char* path, int& errorCode) {
   impl->span = {file, 0, FindMusicEnd(file, static_cast<int64_t>(info.st_size))};
   const ov_callbacks callbacks = {ReadFromSpan, SeekInSpan, CloseSpan, TellInSpan};
   if (std::fseek(file, 0, SEEK_SET) != 0 || ov_open_callbacks(&impl->span, &impl->vorbis, nullptr, 0, callbacks) != 0) {
-    // On failure libvorbisfile leaves the file to its caller.
-    std::fclose(file);
-    errorCode = kAudioErrorFileFormat;
-    return nullptr;
+    // Not Ogg Vorbis: FFmpeg reads it, or nothing does. On failure libvorbisfile leaves
+    // the file to its caller.
+    return OpenOther(FileBytes(file, static_cast<int64_t>(info.st_size)), std::move(impl), errorCode);
   }
   impl->vorbisOpen = true;
 
@@ -215,12 +254,7 @@ std::unique_ptr<MusicFile> MusicFile::Open(const char* path, int& errorCode) {
   impl->channels = format->channels;
   impl->readRate = impl->sampleRate;
   std::unique_ptr<MusicFile> music(new MusicFile(std::move(impl)));
-  Impl& opened = *music->impl_;
-  if (opened.lengthFrames <= kMaxFramesInMemory && opened.lengthFrames * opened.channels <= kMaxSamplesInMemory &&
-      !DecodeIntoMemory(*music, opened)) {
-    // Decoding it whole did not work out: it is read as it plays, from its start.
-    music->Seek(0);
-  }
+  DecodeIfShort(*music, *music->impl_);
   errorCode = kAudioOk;
   return music;
 }
@@ -258,9 +292,21 @@ static long ReadFromMemory(MusicFile::Impl& impl, float* interleaved, long frame
   return 0;
 }
 
+// Reads through FFmpeg, which gives one rate; the end learnt makes the length exact.
+static long ReadOther(MusicFile::Impl& impl, float* interleaved, long frames) {
+  const long got = impl.other->Read(interleaved, frames);
+  impl.otherRead += got;
+  if (got == 0 && impl.otherRead > 0) {
+    impl.lengthFrames = impl.otherRead;
+    impl.links = {{impl.lengthFrames, impl.sampleRate}};
+  }
+  return got;
+}
+
 long MusicFile::Read(float* interleaved, long frames) {
   Impl& impl = *impl_;
   if (impl.inMemory) return ReadFromMemory(impl, interleaved, frames);
+  if (impl.other) return ReadOther(impl, interleaved, frames);
   const int channels = impl.channels;
   long written = 0;
   if (impl.pendingFrames > 0) {
@@ -312,6 +358,18 @@ bool MusicFile::Seek(int64_t frame) {
   if (frame < 0 || frame >= impl.lengthFrames) return false;
   if (impl.inMemory) {
     impl.position = frame;
+    return true;
+  }
+  if (impl.other) {
+    // Exact for every format: from the start as opened, then decoded forward to the frame.
+    if (!impl.other->Rewind()) return false;
+    impl.otherRead = 0;
+    std::vector<float> skipped(static_cast<size_t>(kMaxFramesPerDecode) * impl.channels);
+    while (impl.otherRead < frame) {
+      if (ReadOther(impl, skipped.data(), static_cast<long>(std::min<int64_t>(kMaxFramesPerDecode, frame - impl.otherRead))) == 0) {
+        return false;
+      }
+    }
     return true;
   }
   impl.pendingFrames = 0;

@@ -1,11 +1,15 @@
 #pragma once
-// Ogg Vorbis reading shared by the desktop and the capture platform: decodes as it
-// is read, never the whole file at once, except a short file, which is decoded once
-// when it opens so that looping it costs no seek.
+// Music reading shared by the desktop and the capture platform: Ogg Vorbis through
+// libvorbisfile, every other format through FFmpeg, which reader told by the file's
+// contents. Decodes as it is read, never the whole file at once, except a short file,
+// which is decoded once when it opens so that looping it costs no seek.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class MusicBytes;
 
 // One stretch of a music file at one sample rate: a whole file, or the links of a chained
 // file in a row that share their rate.
@@ -16,10 +20,12 @@ struct MusicLink {
 
 class MusicFile {
  public:
-  // Opens an Ogg Vorbis file by path; null on failure, with errorCode set to one of the
+  // Opens a music file by path; null on failure, with errorCode set to one of the
   // audio library's error codes (kAudioErrorFileOpen, kAudioErrorFileFormat, ...).
   // Takes bounded time whatever follows the last Ogg page (a long tail of zeros, say).
   static std::unique_ptr<MusicFile> Open(const char* path, int& errorCode);
+  // Opens music that is not Ogg Vorbis from bytes in memory, which must outlive it.
+  static std::unique_ptr<MusicFile> OpenBytes(const uint8_t* bytes, size_t size, int& errorCode);
   ~MusicFile();
   MusicFile(const MusicFile&) = delete;
   MusicFile& operator=(const MusicFile&) = delete;
@@ -29,6 +35,7 @@ class MusicFile {
   // Channels per frame (1 or more).
   int Channels() const;
   // Length in frames (one sample per channel), all links together; at least 1 for an opened file.
+  // For a format other than Ogg Vorbis, what the file says until its end has been read.
   int64_t LengthFrames() const;
   // The stretches of one rate, in file order; their frames add up to LengthFrames().
   const std::vector<MusicLink>& Links() const;
@@ -44,5 +51,7 @@ class MusicFile {
 
  private:
   explicit MusicFile(std::unique_ptr<Impl> impl);
+  static std::unique_ptr<MusicFile> OpenOther(std::unique_ptr<MusicBytes> bytes, std::unique_ptr<Impl> impl,
+                                              int& errorCode);
   std::unique_ptr<Impl> impl_;
 };
