@@ -61,11 +61,14 @@ source "$(cd "$(dirname "$0")" && pwd)/x_session.sh"
 cd "$work"
 case "$case_name" in
   missing-music) ;;
-  # The music is named on the command line; a qx-kirara.ogg that is no music at all
-  # stands in the current folder, so the show is silent if it takes that one.
+  # The music is named on the command line, an MP3 as most songs are; a qx-kirara.ogg
+  # that is no music at all stands in the current folder, so the show is silent if it
+  # takes that one.
   music-given)
     mkdir elsewhere
     "$write_ogg" elsewhere/song.ogg 2 || fail "cannot write the music file"
+    ffmpeg -nostdin -v error -i elsewhere/song.ogg -c:a libmp3lame elsewhere/song.mp3 || fail "cannot make the MP3"
+    rm elsewhere/song.ogg
     echo "not music" >qx-kirara.ogg
     ;;
   *) "$write_ogg" qx-kirara.ogg 2 || fail "cannot write the music file" ;;
@@ -325,7 +328,7 @@ case "$case_name" in
     # SDL's disk driver writes what the show hands the sound card to a file.
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw"
     start_x
-    start_kira elsewhere/song.ogg
+    start_kira elsewhere/song.mp3
     open_windowed_show
     deadline=$((SECONDS + window_wait_s))
     until holds_sound "$work/sound.raw"; do

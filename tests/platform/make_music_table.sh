@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the table of music files in other formats than Ogg Vorbis that the tests play,
-# each three seconds of a sine centred on spectrum bin 12 at the file's rate (at half of
-# full scale), with the ffmpeg program; beside each, NAME.f32, the program's own decoding
+# each three seconds of a sine centred on spectrum bin 12 at the file's rate (half of full
+# scale, 0.35 in either channel of a stereo file), with the ffmpeg program; beside each, NAME.f32, the program's own decoding
 # of it (raw float samples, interleaved), which is what a captured video's sound is made of.
 #   make_music_table.sh FOLDER
 set -euo pipefail

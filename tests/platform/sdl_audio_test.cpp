@@ -278,3 +278,25 @@ TEST_F(AudioLibraryTest, MutedOutputHandsTheDeviceSilence) {
     }
   }
 }
+
+// Music that is not Ogg Vorbis reaches the device as it does: an MP3 of the build's table
+// (a sine on bin 12, 0.35 of full scale in either channel) is heard in the spectrum and
+// handed out whole.
+TEST_F(AudioLibraryTest, AnMp3ReachesTheDevice) {
+  const std::string output = folder + "/mp3.raw";
+  HandOutputTo(output);
+  ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr));
+  const StreamHandle stream = BASS_StreamCreateFile(false, KIRA_MUSIC_TABLE "/sine.mp3", 0, 0, 0);
+  ASSERT_NE(stream, 0u) << "error " << BASS_ErrorGetCode();
+  ASSERT_TRUE(BASS_StreamPlay(stream, false, kStreamLoopFlag));
+  const std::vector<float> bins = SteadySpectrum(stream, 12);
+  EXPECT_NEAR(bins[12], 0.177f, 0.02f);
+  const uintmax_t heard = BytesIn(output);
+  ASSERT_TRUE(WaitFor([&] { return BytesIn(output) >= heard + kBytesPerSecond / 5; }));
+  BASS_Free();
+
+  const std::vector<float> samples = SamplesIn(output);
+  float loudest = 0.0f;
+  for (const float sample : samples) loudest = std::max(loudest, std::fabs(sample));
+  EXPECT_NEAR(loudest, 0.354f, 0.04f) << "the device was not handed the music";
+}
