@@ -112,6 +112,7 @@ TEST(OtherFormats, FilesThatAreNotWhatTheySeemPlayToAnEndOrAreRefused) {
       {"rate-1.wav", WavFile(1, 2, 4000, 4000), false, 0},
       {"rate-2^31.wav", WavFile(0x80000000u, 2, 4000, 4000), false, 0},
       {"255-channels.wav", WavFile(44100, 255, 255 * 2 * 100, 255 * 2 * 100), false, 0},
+      {"8-channels-no-layout.wav", WavFile(44100, 8, 8 * 2 * 1000, 8 * 2 * 1000), true, 1000},
       {"claims-4-GB.wav", WavFile(44100, 2, 0xFFFFFFF0u, 4 * 44100), true, 44100},
       {"silent-video.mp4", "", false, 0},
       {"cut.mp3", "", true, 0},
