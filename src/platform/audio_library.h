@@ -17,7 +17,8 @@ constexpr int kSpectrumBins = 1024;                  // Floats that kSpectrumReq
 uint32_t BASS_GetVersion();
 // Opens output device (-1: the default) at frequency Hz; false when no output at all can start.
 bool BASS_Init(int device, uint32_t frequency, uint32_t flags, WindowHandle window);
-// Opens an Ogg Vorbis file by name (fromMemory false); 0 on failure, with BASS_ErrorGetCode set.
+// Opens a music file by name (fromMemory false): Ogg Vorbis or any format FFmpeg reads;
+// 0 on failure, with BASS_ErrorGetCode set.
 StreamHandle BASS_StreamCreateFile(bool fromMemory, const void* file, uint32_t offset, uint32_t length, uint32_t flags);
 // The code of the last failure, 0 when the last call succeeded.
 int BASS_ErrorGetCode();
@@ -39,6 +40,6 @@ constexpr int kAudioOk = 0;               // No failure
 constexpr int kAudioErrorInit = 8;        // The library was not initialised
 constexpr int kAudioErrorHandle = 5;      // The handle is 0 or not known
 constexpr int kAudioErrorFileOpen = 2;    // The file cannot be opened or read
-constexpr int kAudioErrorFileFormat = 41; // The file is not Ogg Vorbis, or is damaged
+constexpr int kAudioErrorFileFormat = 41; // The file is no music either reader plays, or is damaged
 constexpr int kAudioErrorDevice = 23;     // No output could be started
 constexpr int kAudioErrorIllegal = 20;    // A request or parameter the library does not take
