@@ -4,6 +4,10 @@
 if(NOT KIRA_WINDOWS_DEPS OR NOT EXISTS ${KIRA_WINDOWS_DEPS}/.complete)
   message(FATAL_ERROR "KIRA_WINDOWS_DEPS must name the folder tools/windows/build_deps.sh printed")
 endif()
+# FFmpeg's libraries, for music that is not Ogg Vorbis, have a cache of their own.
+if(NOT KIRA_WINDOWS_FFMPEG OR NOT EXISTS ${KIRA_WINDOWS_FFMPEG}/.complete)
+  message(FATAL_ERROR "KIRA_WINDOWS_FFMPEG must name the folder tools/windows/build_ffmpeg.sh printed")
+endif()
 
 # Everything static, the C and C++ runtimes included: kira.exe runs from its zip alone.
 add_link_options(-static -static-libgcc -static-libstdc++)
@@ -32,6 +36,11 @@ function(kira_windows_library name)
 endfunction()
 
 # The names the Linux build gets from pkg-config, so the folders' lists stay the same.
+# FFmpeg's, with the system libraries of their .pc files' Libs.private.
+set(KIRA_FFMPEG_LIB ${KIRA_WINDOWS_FFMPEG}/lib)
+add_library(PkgConfig::FFMPEG INTERFACE IMPORTED GLOBAL)
+set_target_properties(PkgConfig::FFMPEG PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${KIRA_WINDOWS_FFMPEG}/include
+  INTERFACE_LINK_LIBRARIES "${KIRA_FFMPEG_LIB}/libavformat.a;${KIRA_FFMPEG_LIB}/libavcodec.a;${KIRA_FFMPEG_LIB}/libswresample.a;${KIRA_FFMPEG_LIB}/libavutil.a;atomic;bcrypt;ole32;user32")
 kira_windows_library(PkgConfig::ZLIB libz.a)
 kira_windows_library(PkgConfig::OGG libogg.a)
 kira_windows_library(PkgConfig::VORBISFILE libvorbisfile.a libvorbis.a libogg.a)

@@ -9,6 +9,7 @@ tools/setup.sh packages test
 tools/setup.sh build build --target demo_track -- -DKIRA_WERROR=ON
 tools/windows/build.sh build-windows build
 deps=$(tools/windows/build_deps.sh --print)
+ffmpeg=$(tools/windows/build_ffmpeg.sh --print)
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -20,9 +21,9 @@ done
 cp build/show/qx-kirara.ogg "$pkg/qx-kirara.ogg"
 # Windows users read text files with CRLF line ends.
 sed 's/$/\r/' tools/windows/README-windows.txt >"$pkg/README.txt"
-for f in "$deps"/licences/*.txt; do sed 's/$/\r/' "$f" >"$pkg/licences/$(basename "$f")"; done
+for f in "$deps"/licences/*.txt "$ffmpeg"/licences/*.txt; do sed 's/$/\r/' "$f" >"$pkg/licences/$(basename "$f")"; done
 # Which Debian source packages (and compiler) the libraries were built from.
-sed 's/$/\r/' "$deps/versions.txt" >"$pkg/licences/versions.txt"
+cat "$deps/versions.txt" "$ffmpeg/versions.txt" | sed 's/$/\r/' >"$pkg/licences/versions.txt"
 sed 's/$/\r/' /usr/share/doc/mingw-w64-common/copyright >"$pkg/licences/mingw-w64-runtime.txt"
 sed 's/$/\r/' /usr/share/doc/gcc-mingw-w64-base/copyright >"$pkg/licences/gcc-runtime.txt"
 # FFTW's licence, the GNU GPL, in full: Debian's copyright files only point to it.

@@ -20,13 +20,14 @@ mkdir -p "$work/un zipped"
 (cd "$work/un zipped" && unzip -q "$zip")
 pkg="$work/un zipped/kira"
 for f in kira.exe kira-capture.exe qx-kirara.ogg README.txt licences/versions.txt licences/fftw3.txt licences/GPL-2.txt \
-         licences/libsdl2.txt licences/mingw-w64-runtime.txt; do
+         licences/libsdl2.txt licences/mingw-w64-runtime.txt licences/ffmpeg.txt licences/LGPL-2.1.txt; do
   [ -s "$pkg/$f" ] || fail "$f is missing or empty"
 done
 grep -q "PHOTOSENSITIVITY WARNING" "$pkg/README.txt" || fail "README.txt has no photosensitivity warning"
+grep -q "^ffmpeg " "$pkg/licences/versions.txt" || fail "versions.txt does not name FFmpeg's version"
 
 # Windows' own DLLs, which every Windows 10 and 11 has.
-system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|imm32|winmm|version|setupapi|cfgmgr32|msvcrt|ws2_32|shlwapi|comdlg32|comctl32)\.dll$'
+system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|imm32|winmm|version|setupapi|cfgmgr32|msvcrt|ws2_32|shlwapi|comdlg32|comctl32|bcrypt)\.dll$'
 for exe in kira.exe kira-capture.exe; do
   while read -r dll; do
     echo "$dll" | tr 'A-Z' 'a-z' | grep -Eq "$system_dlls" || fail "$exe needs $dll, which Windows does not have"
