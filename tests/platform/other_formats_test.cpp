@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,8 +59,13 @@ TEST(OtherFormats, EachPlaysItsToneAsTheFfmpegProgramDecodesItAndLoopsFromItsFir
     const std::vector<float> samples = ReadAll(*music);
     const std::vector<char> reference = FileBytes(path + ".f32");
     ASSERT_EQ(samples.size() * sizeof(float), reference.size());
-    // The same library decodes both: the same samples, to the bit, from the same first one.
-    EXPECT_EQ(std::memcmp(samples.data(), reference.data(), reference.size()), 0);
+    // The same library decodes both: the same samples from the same first one. Lossy
+    // decoders' floats differ by a hair where the library was built without SIMD (the
+    // Windows one); one sample's shift would differ by 0.01.
+    const auto* expected = reinterpret_cast<const float*>(reference.data());
+    float worst = 0;
+    for (size_t i = 0; i < samples.size(); ++i) worst = std::max(worst, std::fabs(samples[i] - expected[i]));
+    EXPECT_LE(worst, 1e-4f);
     EXPECT_EQ(music->LengthFrames() * c.channels, static_cast<int64_t>(samples.size()));
 
     // Bin 12 stands out in the middle of the file as in the Ogg Vorbis music.
