@@ -19,12 +19,15 @@ fail() { echo "package check: $*" >&2; failed=1; }
 mkdir -p "$work/un zipped"
 (cd "$work/un zipped" && unzip -q "$zip")
 pkg="$work/un zipped/kira"
-for f in kira.exe kira-capture.exe qx-kirara.ogg README.txt licences/versions.txt licences/fftw3.txt licences/GPL-2.txt \
+for f in kira.exe kira-capture.exe qx-kirara.ogg README.txt licences/kira.txt licences/versions.txt licences/fftw3.txt licences/GPL-2.txt \
          licences/libsdl2.txt licences/mingw-w64-runtime.txt licences/ffmpeg.txt licences/LGPL-2.1.txt; do
   [ -s "$pkg/$f" ] || fail "$f is missing or empty"
 done
 grep -q "PHOTOSENSITIVITY WARNING" "$pkg/README.txt" || fail "README.txt has no photosensitivity warning"
-grep -q "^ffmpeg " "$pkg/licences/versions.txt" || fail "versions.txt does not name FFmpeg's version"
+grep -q "^Debian source package: ffmpeg " "$pkg/licences/versions.txt" || fail "versions.txt does not name FFmpeg's version"
+# The GPL's source offer names kira's version and commit first.
+head -n1 "$pkg/licences/versions.txt" | grep -Eq '^kira [0-9.]+, commit [0-9a-f]{40}' ||
+  fail "licences/versions.txt does not start with kira's version and commit: $(head -n1 "$pkg/licences/versions.txt")"
 
 # Windows' own DLLs, which every Windows 10 and 11 has.
 system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|imm32|winmm|version|setupapi|cfgmgr32|msvcrt|ws2_32|shlwapi|comdlg32|comctl32|bcrypt)\.dll$'
