@@ -17,11 +17,12 @@ run_packages=(
 )
 # The tests, the sanitized and fuzz builds, the benchmarks, the end-to-end tests under
 # Xvfb with a window manager, and the tests of the package (file, for CPack's checks of
-# the programs) and of the shell completion.
+# the programs; lintian and appstream's validator) and of the shell completion.
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick openbox x11-utils libxfixes-dev time file bash-completion
+  lintian appstream
   # The Windows programs: the cross compiler, Wine to test them, and what fetching and
   # building the libraries from Debian's sources needs (tools/windows/build_deps.sh).
   g++-mingw-w64-x86-64-posix wine64 dpkg-dev zip
@@ -85,7 +86,8 @@ build() {
   top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
   # Configuring again is cheap and picks up changed options; the build stays incremental.
   cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j"$(nproc)" "${target[@]}"
+  # CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs; else one per processor.
+  cmake --build "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${target[@]}"
 }
 
 case "${1:-}" in

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/installed_files.h"
 #include "driver/show_state.h"
 #include "platform/audio_library.h"
 #include "platform/common/music_file.h"
@@ -18,8 +19,13 @@
 static bool MusicPlayable(const std::string& path, std::string& error) {
   constexpr const char* kMend = " (--allow-silence renders the show without music)";
   std::string reason;
+  // A file that cannot be read needs no converting: the reason alone says what is wrong.
+  if (!PathPresent(path)) {
+    error = "cannot play the music " + path + ": it does not exist";
+    return false;
+  }
   if (!ReadableFile(path, reason)) {
-    error = "cannot play the music " + path + ": " + reason + kMend;
+    error = "cannot play the music " + path + ": " + reason;
     return false;
   }
   int code = kAudioOk;
@@ -162,6 +168,11 @@ static int ResolveCapturePaths(CaptureSession& session, std::string& error) {
     folder = EndsInSeparator(options.dir) ? options.dir : options.dir + "/";
   }
   session.musicPath = options.music.empty() ? folder + kMusicFile : options.music;
+  // A show's folder without music plays the demo track installed with the program, as kira does.
+  if (options.music.empty() && !PathPresent(session.musicPath)) {
+    const std::string installed = InstalledShareFile(kMusicFile);
+    if (!installed.empty() && PathPresent(installed)) session.musicPath = installed;
+  }
   session.paramsPath = options.params.empty() ? folder + kParametersFile : options.params;
   if (!options.params.empty() && !ReadableFile(options.params, reason)) {
     error = "--params: cannot read " + options.params + ": " + reason;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/installed_files.h"
 #include "common/version.h"
 #include "driver/command_line.h"
 #include "driver/show_state.h"
@@ -10,13 +11,6 @@
 #include "platform/sdl/cpu_scaler.h"
 #include "platform/sdl/present_pacing.h"
 #include "render/gentle_flashes.h"
-
-// Where an installed show keeps its demo track; a Windows show has only the folder it runs in.
-#ifdef KIRA_SHARE_DIR
-static const char* const kInstalledMusic = KIRA_SHARE_DIR "/qx-kirara.ogg";
-#else
-static const char* const kInstalledMusic = "";
-#endif
 
 int main(int argc, char** argv) {
   const ShowArguments arguments = ParseShowArguments(argc, argv);
@@ -36,7 +30,7 @@ int main(int argc, char** argv) {
   SetPresentPacing(!arguments.unpaced);
   SetIntegerScale(arguments.integerScale);
   GentleOption = arguments.gentle;
-  const std::string music = ChooseMusic(arguments.music, kInstalledMusic);
+  const std::string music = ChooseMusic(arguments.music, InstalledShareFile(kMusicFile));
   MusicPath = music.c_str();
   return RunShow(nullptr, false);
 }

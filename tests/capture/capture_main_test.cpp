@@ -104,25 +104,28 @@ TEST_F(KiraCapture, BadArgumentsAndUnusableOutputsStopBeforeRenderingWithOneLine
   }
 }
 
-TEST_F(KiraCapture, MusicThatCannotBePlayedIsAFailureThatNamesTheFile) {
+// Music no reader can play is a failure that names the file and offers --allow-silence; a
+// file that is not there or cannot be read says only that.
+TEST_F(KiraCapture, MusicThatCannotBePlayedIsAFailureThatSaysWhy) {
   const std::string out = MakeTempFolder();
   const std::string notOgg = folder_ + "/song.mp3";
   ASSERT_TRUE(WriteOggOtherCodec(notOgg));
   const struct {
     std::vector<std::string> arguments;
     std::string errorPart;
+    bool allowSilence;
   } cases[] = {
-      {{"--music", notOgg}, "cannot play the music " + notOgg + ": it is not music kira can read"},
-      {{"--music", folder_ + "/missing.ogg"}, "No such file or directory"},
-      {{"--music", folder_}, "it is not a file"},
-      {{"--dir", out}, "cannot play the music " + out + "/qx-kirara.ogg"},
+      {{"--music", notOgg}, "cannot play the music " + notOgg + ": it is not music kira can read", true},
+      {{"--music", folder_ + "/missing.ogg"}, "cannot play the music " + folder_ + "/missing.ogg: it does not exist", false},
+      {{"--music", folder_}, "it is not a file", false},
+      {{"--dir", out}, "cannot play the music " + out + "/qx-kirara.ogg: it does not exist", false},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.end(), {"--frames", "3", "--trace", out + "/t.csv"});
     const ProgramRun run = RunProgram(kCapture, arguments);
     ExpectRefused(run, 1, c.errorPart, out, arguments.front() + " " + arguments[1]);
-    EXPECT_NE(run.errors.find("--allow-silence"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("--allow-silence") != std::string::npos, c.allowSilence) << run.errors;
     EXPECT_EQ(run.errors.find("ffmpeg"), std::string::npos) << "advice to convert: " << run.errors;
   }
 }
@@ -662,7 +665,8 @@ TEST_F(KiraCapture, AnOutputThatCannotBeReplacedIsFoundBeforeRendering) {
     GTEST_SKIP() << "chattr +i is not possible here";
   }
   const ProgramRun run = Capture({"--frames", "100000", "--trace", out + "/t.csv", "-y"});
-  std::system(("chattr -i " + out + "/t.csv").c_str());
+  // The file must lose its mark, or the temporary folder cannot be removed.
+  EXPECT_EQ(std::system(("chattr -i " + out + "/t.csv").c_str()), 0);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.errors.find("--trace " + out + "/t.csv: it is marked immutable"), std::string::npos) << run.errors;
   EXPECT_EQ(FileContents(out + "/t.csv"), "kept");
