@@ -19,7 +19,7 @@
 static bool MusicPlayable(const std::string& path, std::string& error) {
   constexpr const char* kMend = " (--allow-silence renders the show without music)";
   std::string reason;
-  // A file that cannot be read needs no converting: the reason alone says what is wrong.
+  // A file that is not there or cannot be read: the reason alone says what is wrong.
   if (!PathPresent(path)) {
     error = "cannot play the music " + path + ": it does not exist";
     return false;

@@ -7,6 +7,34 @@
 #include "common/quoted_argument.h"
 #include "driver/show_state.h"
 
+// The options that set one of the dialog's choices, and the value each one gives it.
+static const struct {
+  const char* name;
+  std::optional<bool> PresetChoices::*choice;
+  bool value;
+} kChoiceOptions[] = {
+    {"--fullscreen", &PresetChoices::fullscreen, true},
+    {"--windowed", &PresetChoices::fullscreen, false},
+    {"--loop", &PresetChoices::loop, true},
+    {"--no-sound", &PresetChoices::sound, false},
+    {"--overlay", &PresetChoices::overlay, true},
+};
+
+// Sets the choice that argument names; false when it names none.
+static bool SetChoice(std::string_view argument, PresetChoices& choices) {
+  if (argument == "--no-dialog") {
+    choices.skipDialog = true;
+    return true;
+  }
+  for (const auto& option : kChoiceOptions) {
+    if (argument == option.name) {
+      choices.*option.choice = option.value;
+      return true;
+    }
+  }
+  return false;
+}
+
 ShowArguments ParseShowArguments(int argc, const char* const* argv) {
   ShowArguments arguments;
   bool optionsEnded = false;
@@ -28,10 +56,14 @@ ShowArguments ParseShowArguments(int argc, const char* const* argv) {
         arguments.integerScale = true;
       } else if (argument == "--gentle") {
         arguments.gentle = true;
-      } else if (argument.rfind("--help=", 0) == 0 || argument.rfind("--version=", 0) == 0 ||
-                 argument.rfind("--unpaced=", 0) == 0 || argument.rfind("--integer-scale=", 0) == 0 ||
-                 argument.rfind("--gentle=", 0) == 0) {
-        arguments.error = std::string(argument.substr(0, argument.find('='))) + " takes no value";
+      } else if (SetChoice(argument, arguments.choices)) {
+        continue;
+      } else if (const std::string_view name = argument.substr(0, argument.find('='));
+                 name.size() < argument.size() &&
+                 (name == "--help" || name == "--version" || name == "--unpaced" || name == "--integer-scale" ||
+                  name == "--gentle" || SetChoice(name, arguments.choices))) {
+        // Every option of kira is a switch.
+        arguments.error = std::string(name) + " takes no value";
         return arguments;
       } else {
         arguments.error = "unknown option " + QuotedArgument(argument);
@@ -63,20 +95,27 @@ std::string ChooseMusic(const std::string& given, const std::string& installed) 
   return kMusicFile;
 }
 
-const char* ShowUsageLine() { return "usage: kira [--gentle] [--unpaced] [--integer-scale] [MUSIC]"; }
+const char* ShowUsageLine() { return "usage: kira [OPTION]... [MUSIC]"; }
 
 const char* ShowUsage() {
-  return R"(Usage: kira [--gentle] [--unpaced] [--integer-scale] [MUSIC]
+  return R"(Usage: kira [OPTION]... [MUSIC]
 
 Plays the show. A small dialog comes first: tick "fullscreen", "loop", "sound"
 and "kanji" (the text overlay) as you like, then OK. The show then runs until
-Escape, or ends after 250 seconds unless "loop" was ticked.
+Escape, or ends after 250 seconds unless "loop" was ticked. The options below
+tick the dialog's boxes beforehand; with --no-dialog the show starts at once.
 
   MUSIC        the music to play: Ogg Vorbis, MP3, AAC/M4A, ALAC, FLAC, WAV,
                AIFF, Opus, or the sound of a video. Without it kira plays
                qx-kirara.ogg from the current folder, or else the demo track
                installed with it. Music that cannot be opened leaves the show
                silent.
+  --fullscreen, --windowed
+               show full screen (ticked at first) or in a window
+  --loop       play on after 250 seconds, from the start
+  --no-sound   play the music silently (the show still follows it)
+  --overlay    lay the lines of text over the frame from the start
+  --no-dialog  start at once, without the dialog, with these choices
   --gentle     for viewers sensitive to flashing light: flash pictures are
                held and faded in and the background follows the bass slowly,
                so that nothing flashes more than three times a second

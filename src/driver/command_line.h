@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "driver/startup.h"
+
 // What kira was asked to do.
 struct ShowArguments {
   bool help = false;     // -h, --help: print the usage and do nothing else
@@ -10,6 +12,7 @@ struct ShowArguments {
   bool unpaced = false;  // --unpaced: present every frame at once instead of on the display's refresh
   bool integerScale = false;  // --integer-scale: a full screen scales by a whole multiple only
   bool gentle = false;   // --gentle: keep the show within the flash thresholds
+  PresetChoices choices;  // --fullscreen, --windowed, --loop, --no-sound, --overlay, --no-dialog
   std::string music;     // MUSIC: the music file to play; empty: the show's own choice
   std::string error;     // A one-line usage error; empty when the command line is sound
 };

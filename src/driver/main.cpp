@@ -1,16 +1,28 @@
 // kira: the live show on the desktop.
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "common/installed_files.h"
 #include "common/version.h"
 #include "driver/command_line.h"
 #include "driver/show_state.h"
 #include "driver/startup.h"
+#include "platform/audio_library.h"
 #include "platform/sdl/cpu_scaler.h"
 #include "platform/sdl/present_pacing.h"
 #include "render/gentle_flashes.h"
+
+// Says, before the silent show starts, which music cannot be played and why.
+static void ReportUnplayableMusic(const char* path, int code) {
+  std::error_code error;
+  const char* reason = !std::filesystem::exists(path, error) ? "it does not exist"
+                       : code == kAudioErrorFileFormat      ? "it is not Ogg Vorbis, or it is damaged"
+                                                            : "it cannot be read";
+  std::fprintf(stderr, "kira: cannot play the music %s: %s; the show runs in silence\n", path, reason);
+}
 
 int main(int argc, char** argv) {
   const ShowArguments arguments = ParseShowArguments(argc, argv);
@@ -32,5 +44,7 @@ int main(int argc, char** argv) {
   GentleOption = arguments.gentle;
   const std::string music = ChooseMusic(arguments.music, InstalledShareFile(kMusicFile));
   MusicPath = music.c_str();
+  MusicFailureReport = ReportUnplayableMusic;
+  ShowPresets = arguments.choices;
   return RunShow(nullptr, false);
 }

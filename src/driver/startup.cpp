@@ -19,6 +19,25 @@ constexpr int kDefaultDevice = -1;            // The audio library's default out
 constexpr uint32_t kOutputFrequency = 44100;  // Output sample rate in Hz
 constexpr int kPlayFailureTag = 5;            // Last number of the play failure's diagnostic
 
+void (*MusicFailureReport)(const char* path, int code) = nullptr;
+PresetChoices ShowPresets;
+
+// Sets the dialog's choices that the program was given, over their initial values.
+static void ApplyPresetChoices() {
+  const struct {
+    const std::optional<bool>& preset;
+    bool& option;
+  } choices[] = {
+      {ShowPresets.fullscreen, FullscreenOption},
+      {ShowPresets.sound, SoundOption},
+      {ShowPresets.loop, LoopOption},
+      {ShowPresets.overlay, OverlayOption},
+  };
+  for (const auto& choice : choices) {
+    if (choice.preset.has_value()) choice.option = *choice.preset;
+  }
+}
+
 // Writes a formatted diagnostic when the log is open.
 __attribute__((format(printf, 1, 2))) static void Diagnose(const char* format, ...) {
   if (DiagnosticLog == nullptr) return;
@@ -63,6 +82,7 @@ static void RunDisplayedShow() {
 
 int RunShow(InstanceHandle instance, bool diagnostics) {
   SetInitialValues(diagnostics);
+  ApplyPresetChoices();
   ReadParameters();
   if (DiagnosticSwitch) DiagnosticLog = std::fopen(kDiagnosticLogFile, "w" KIRA_FOPEN_PRIVATE);
 
@@ -75,9 +95,16 @@ int RunShow(InstanceHandle instance, bool diagnostics) {
   }
   if (!BASS_Init(kDefaultDevice, kOutputFrequency, 0, GetForegroundWindow())) Diagnose("bass fucked up on init");
   MusicStream = BASS_StreamCreateFile(false, MusicPath, 0, 0, 0);
-  if (MusicStream == 0) Diagnose("\nbass fucked up on streamcreate %d\n", BASS_ErrorGetCode());
+  if (MusicStream == 0) {
+    const int code = BASS_ErrorGetCode();
+    Diagnose("\nbass fucked up on streamcreate %d\n", code);
+    if (MusicFailureReport != nullptr) MusicFailureReport(MusicPath, code);
+  }
 
-  if (DialogBoxParamA(instance, kOptionsDialogTemplate, nullptr, OptionsDialogProc, 0) == 0) return kExitCancelled;
+  if (!ShowPresets.skipDialog &&
+      DialogBoxParamA(instance, kOptionsDialogTemplate, nullptr, OptionsDialogProc, 0) == 0) {
+    return kExitCancelled;
+  }
   if (!SoundOption) BASS_SetVolume(0);
 
   try {

@@ -2,6 +2,7 @@
 
 #include "driver/command_line.h"
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +77,46 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnowWithOneLine) {
       {{"--bo\ngus"}, "unknown option \"--bo\\x0agus\""},
   };
   for (const auto& c : refused) EXPECT_EQ(Parse(c.arguments).error, c.error) << Label(c.arguments);
+}
+
+struct ChoicesCase {
+  std::vector<const char*> arguments;  // After the program's name
+  std::optional<bool> fullscreen, sound, loop, overlay;
+  bool skipDialog;
+  const char* error;
+};
+
+// The dialog's choices: each option sets its own, the last of --fullscreen and
+// --windowed wins, and an unnamed choice stays the dialog's.
+TEST(CommandLineTest, ParsesTheDialogsChoices) {
+  const std::optional<bool> unset;
+  const ChoicesCase cases[] = {
+      {{}, unset, unset, unset, unset, false, ""},
+      {{"--windowed"}, false, unset, unset, unset, false, ""},
+      {{"--fullscreen"}, true, unset, unset, unset, false, ""},
+      {{"--fullscreen", "--windowed"}, false, unset, unset, unset, false, ""},
+      {{"--windowed", "--fullscreen"}, true, unset, unset, unset, false, ""},
+      {{"--no-sound"}, unset, false, unset, unset, false, ""},
+      {{"--loop"}, unset, unset, true, unset, false, ""},
+      {{"--overlay"}, unset, unset, unset, true, false, ""},
+      {{"--no-dialog"}, unset, unset, unset, unset, true, ""},
+      {{"--no-dialog", "--windowed", "--loop", "--no-sound", "--overlay", "song.ogg"}, false, false, true, true, true, ""},
+      {{"--", "--loop"}, unset, unset, unset, unset, false, ""},
+      {{"--loop=yes"}, unset, unset, unset, unset, false, "--loop takes no value"},
+      {{"--no-dialog="}, unset, unset, unset, unset, false, "--no-dialog takes no value"},
+      {{"--sound"}, unset, unset, unset, unset, false, "unknown option \"--sound\""},
+      {{"--window"}, unset, unset, unset, unset, false, "unknown option \"--window\""},
+  };
+  for (const ChoicesCase& c : cases) {
+    const ShowArguments parsed = Parse(c.arguments);
+    EXPECT_EQ(parsed.error, c.error) << Label(c.arguments);
+    if (!parsed.error.empty()) continue;
+    EXPECT_EQ(parsed.choices.fullscreen, c.fullscreen) << Label(c.arguments);
+    EXPECT_EQ(parsed.choices.sound, c.sound) << Label(c.arguments);
+    EXPECT_EQ(parsed.choices.loop, c.loop) << Label(c.arguments);
+    EXPECT_EQ(parsed.choices.overlay, c.overlay) << Label(c.arguments);
+    EXPECT_EQ(parsed.choices.skipDialog, c.skipDialog) << Label(c.arguments);
+  }
 }
 
 TEST(CommandLineTest, UsageFitsEightyColumns) {

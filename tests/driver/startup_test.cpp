@@ -1,6 +1,7 @@
 // Start-up, the three teardowns, the kit error handler and the exit codes, as calls
 // on the fake platform in the order they are made.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -201,4 +202,45 @@ TEST_F(ShowTest, MusicComesFromTheFileTheHostProgramNames) {
   Run();
   MusicPath = kMusicFile;
   EXPECT_EQ(CallsStartingWith("BASS_StreamCreateFile"), (Log{"BASS_StreamCreateFile(false,/elsewhere/song.ogg,0,0,0)"}));
+}
+
+TEST_F(ShowTest, UnplayableMusicIsReportedOnceBeforeTheDialog) {
+  MusicFailureReport = [](const char* path, int code) {
+    CallLog.push_back("report(" + std::string(path) + "," + std::to_string(code) + ")");
+  };
+  Script.dialogCommand = kCancelCommand;
+  Run();
+  EXPECT_TRUE(CallsStartingWith("report").empty()) << "a stream that opened was reported";
+
+  CallLog.clear();
+  Script.stream = 0;
+  Script.streamErrorCode = kAudioErrorFileFormat;
+  Run();
+  MusicFailureReport = nullptr;
+  const std::string report = "report(qx-kirara.ogg," + std::to_string(kAudioErrorFileFormat) + ")";
+  EXPECT_EQ(CallsStartingWith("report"), (Log{report}));
+  const auto at = [&](const std::string& call) { return std::find(CallLog.begin(), CallLog.end(), call) - CallLog.begin(); };
+  EXPECT_LT(at(report), at("DialogBoxParamA(101,null,0)"));
+}
+
+// The program's choices tick the dialog's boxes beforehand; without the dialog the show
+// starts at once with them.
+TEST_F(ShowTest, PresetChoicesTickTheDialogOrReplaceIt) {
+  ShowPresets = {false, false, true, true, false};
+  Script.dialogCommand = kCancelCommand;
+  EXPECT_EQ(Run(), kExitCancelled);
+  EXPECT_EQ(CallsStartingWith("CheckDlgButton"),
+            (Log{"CheckDlgButton(1001,0)", "CheckDlgButton(1000,0)", "CheckDlgButton(1002,1)", "CheckDlgButton(1004,1)"}));
+
+  CallLog.clear();
+  ShowPresets.skipDialog = true;
+  Script.keysAtDrain[0] = {kEscapeKey};
+  const int status = Run();
+  ShowPresets = {};
+  EXPECT_EQ(status, kExitNormal);
+  EXPECT_TRUE(CallsStartingWith("DialogBoxParamA").empty());
+  EXPECT_EQ(CallsStartingWith("console.Option"), (Log{"console.Option(windowed output)", "console.Option(hide cursor)"}));
+  EXPECT_EQ(CallsStartingWith("BASS_SetVolume"), (Log{"BASS_SetVolume(0)"}));
+  EXPECT_TRUE(LoopOption);
+  EXPECT_TRUE(OverlayOption);
 }

@@ -171,10 +171,12 @@ case "$case_name" in
     [ "$exit_code" = 1 ] || fail "exit code $exit_code after Escape in the dialog, expected 1"
     ;;
   dialog-close)
-    # The dialog asks the window manager for a title and a border only, and to offer
-    # moving it only (no minimise, maximise or close). Openbox keeps its minimise and
-    # close buttons whatever a window asks, so a close request that arrives all the same
-    # must be Cancel.
+    # The dialog asks the window manager, before it is mapped, for a title and a border
+    # only, and to offer moving it only. What the window manager then allows is what
+    # counts: openbox takes the size and moving from the hints (no resizing, so no
+    # maximising either) but by its own rule never lets Motif hints remove its minimise
+    # and close buttons ("dont let mwm hints kill any buttons"), so a close request that
+    # arrives all the same must be Cancel.
     start_x
     start_wm
     start_kira
@@ -182,6 +184,10 @@ case "$case_name" in
     hints=$(xprop -id "$found_window" _MOTIF_WM_HINTS)
     # Flags: functions and decorations; functions: move; decorations: border and title.
     grep -q '^_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x4, 0xa, ' <<<"$hints" || fail "the dialog's Motif hints: $hints"
+    actions=$(xprop -id "$found_window" _NET_WM_ALLOWED_ACTIONS)
+    grep -q '_NET_WM_ACTION_MOVE' <<<"$actions" || fail "the window manager does not let the dialog move: $actions"
+    grep -Eq '_NET_WM_ACTION_(RESIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT)' <<<"$actions" &&
+      fail "the window manager lets the dialog be resized or maximised: $actions"
     "$x_probe" close "$found_window" || fail "cannot send a close request"
     wait_exit 10 no-kira-window
     [ "$exit_code" = 1 ] || fail "exit code $exit_code after a close request to the dialog, expected 1"
@@ -221,7 +227,7 @@ case "$case_name" in
     wait_exit 10
     [ "$exit_code" = "$display_failure_status" ] ||
       fail "exit code $exit_code after the window was destroyed, expected $display_failure_status"
-    grep -qx 'display: the window was closed from outside the show' "$work/stderr" ||
+    grep -qx 'kira: display: the window was closed from outside the show' "$work/stderr" ||
       fail "no report of the lost window on standard error"
     ;;
   display-lost)
@@ -251,9 +257,22 @@ case "$case_name" in
       fail "the X server's end under the dialog did not give one line on the lost display"
     ;;
   missing-music)
+    # The show plays in silence, and says so first.
     start_x
     start_kira
     open_windowed_show
+    grep -qx 'kira: cannot play the music qx-kirara.ogg: it does not exist; the show runs in silence' "$work/stderr" ||
+      fail "no kira: line about the missing music: $(cat "$work/stderr")"
+    escape_show "$found_window"
+    ;;
+  no-dialog)
+    # The dialog's choices from the command line, and no dialog at all.
+    start_x
+    start_kira --windowed --no-dialog
+    wait_window kira
+    xdotool search --name '^darov dozav$' >/dev/null 2>&1 && fail "the dialog came up with --no-dialog"
+    geometry=$(xdotool getwindowgeometry --shell "$found_window")
+    grep -qx "WIDTH=1024" <<<"$geometry" || fail "--windowed did not give a 1024x768 window: $geometry"
     escape_show "$found_window"
     ;;
   fullscreen-escape)
@@ -340,8 +359,7 @@ case "$case_name" in
   arguments)
     run_kira_to_end --help
     [ "$exit_code" = 0 ] || fail "exit code $exit_code after --help, expected 0"
-    head -1 "$work/stdout" | grep -qx 'Usage: kira \[.*\] \[MUSIC\]' ||
-      fail "--help does not start with the usage"
+    head -1 "$work/stdout" | grep -qx 'Usage: kira \[OPTION\]\.\.\. \[MUSIC\]' || fail "--help does not start with the usage"
     grep -q -- '--unpaced' "$work/stdout" && grep -q -- '--integer-scale' "$work/stdout" &&
       grep -q -- '--gentle' "$work/stdout" &&
       grep -q '^Exit status' "$work/stdout" || fail "--help does not describe its options and the exit statuses"
@@ -367,7 +385,7 @@ case "$case_name" in
     wait_exit 20
     [ "$exit_code" = "$display_failure_status" ] ||
       fail "exit code $exit_code without a display, expected $display_failure_status"
-    grep -qx 'display: cannot open a 1024x768 window: no display available' "$work/stderr" ||
+    grep -qx 'kira: display: cannot open a 1024x768 window: no display available' "$work/stderr" ||
       fail "no report of the missing display on standard error"
     ;;
   *)

@@ -57,5 +57,5 @@ TEST(MessageBoxA, WithoutADisplayWritesCaptionAndTextToStandardError) {
   unsetenv("WAYLAND_DISPLAY");
   testing::internal::CaptureStderr();
   MessageBoxA(nullptr, "BASS version 1.8 was not loaded", "Incorrect BASS.DLL", kMessageBoxOk);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Incorrect BASS.DLL: BASS version 1.8 was not loaded\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "kira: Incorrect BASS.DLL: BASS version 1.8 was not loaded\n");
 }

@@ -100,7 +100,7 @@ TEST(FrameSurface, StartsBlackAndKeepsItsPixels) {
 TEST(DynamicError, ReportWritesTheMessageAndALineBreak) {
   testing::internal::CaptureStderr();
   DynamicError("display: cannot open a 1024x768 window: no display available").Report();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "display: cannot open a 1024x768 window: no display available\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "kira: display: cannot open a 1024x768 window: no display available\n");
 }
 
 TEST(DisplayConsole, WithoutADisplayOpenFailsAndSaysWhy) {

@@ -304,7 +304,8 @@ int MessageBoxA(WindowHandle, const char* text, const char* caption, uint32_t) {
   const char* shownText = text != nullptr ? text : "";
   const char* shownCaption = caption != nullptr ? caption : "";
   if (!StartToolkit()) {
-    std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
+    // Only kira shows message boxes, and every message of kira starts with its name.
+    std::fprintf(stderr, "kira: %s: %s\n", shownCaption, shownText);
     return kMessageBoxDismissed;
   }
   GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s", shownText);

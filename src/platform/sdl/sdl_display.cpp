@@ -85,7 +85,8 @@ static int64_t NowNs() {
       .count();
 }
 
-void DynamicError::Report() const { std::fprintf(stderr, "%s\n", message_.c_str()); }
+// Only kira draws through SDL, and every message of kira starts with its name.
+void DynamicError::Report() const { std::fprintf(stderr, "kira: %s\n", message_.c_str()); }
 
 int KeyCodeOf(int32_t sdlKey, int32_t sdlScancode) {
   if (sdlKey >= 'a' && sdlKey <= 'z') return sdlKey - 'a' + 'A';
