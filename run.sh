@@ -49,23 +49,43 @@ if [ $# -gt 1 ]; then
   echo "run.sh: one music file at most; usage: $usage" >&2
   exit 2
 fi
+# Before any set-up or build, which would only delay the message.
+if [ $# -eq 1 ] && [ ! -f "$1" ]; then fail "there is no music file $1"; fi
+
+# Shows the build's progress: "building the show" once something is built (nothing when
+# all is up to date), then CMake's percentage, on one line of a terminal.
+show_build_progress() {
+  local line percent started=0
+  while IFS= read -r line; do
+    [[ $line =~ ^\[\ *([0-9]+)%\]\ (.*) ]] || continue
+    percent=${BASH_REMATCH[1]}
+    if [ "$started" -eq 0 ]; then
+      # An up-to-date build only lists its targets.
+      [[ ${BASH_REMATCH[2]} == "Built target "* ]] && continue
+      started=1
+      say "building the show (a few minutes the first time)"
+    fi
+    if [ -t 1 ]; then printf '\rrun.sh: built %3d%%' "$percent"; fi
+  done
+  if [ "$started" -eq 1 ] && [ -t 1 ]; then printf '\n'; fi
+  return 0
+}
 
 if [ -n "${KIRA_BUILD_DIR:-}" ]; then
   build=$KIRA_BUILD_DIR
 else
   build=$here/build
   "$here/tools/setup.sh" packages run
-  say "building the show (a few minutes the first time)"
   # A build folder of run.sh's own has no tests, so GoogleTest is not needed; one that
   # test.sh made keeps its settings.
   testing=()
   [ -f "$build/CMakeCache.txt" ] || testing=(-DBUILD_TESTING=OFF)
-  "$here/tools/setup.sh" build "$build" --target "kira kira-capture demo_track" -- "${testing[@]}" >/dev/null
+  "$here/tools/setup.sh" build "$build" --target "kira kira-capture demo_track" -- "${testing[@]}" |
+    show_build_progress
 fi
 
 # Which music, and what it is called in the messages.
 if [ $# -eq 1 ]; then
-  [ -f "$1" ] || fail "there is no music file $1"
   music=$(realpath -- "$1")
   say "playing your music, $music"
 elif [ -f "$PWD/qx-kirara.ogg" ]; then

@@ -118,5 +118,36 @@ expect_log "kira-capture --dir $build/show-run --music $build/show/qx-kirara.ogg
 grep -q "^kira " "$log" && problem "kira was started without a display"
 [ ! -s "$here/kira.mp4" ] || problem "kira.mp4 was replaced"
 
+# The set-up and the build, with a stand-in tools/setup.sh beside a copy of run.sh: a
+# missing file is told before any of it, the build says it builds only when something
+# is built, and shows CMake's percentage.
+copy=$work/copy
+mkdir -p "$copy/tools"
+cp "$run_sh" "$copy/run.sh"
+cp -r "$build" "$copy/build"
+cat >"$copy/tools/setup.sh" <<'FAKE'
+#!/usr/bin/env bash
+echo "setup $*" >>"$FAKE_LOG"
+if [ "$1" = build ]; then
+  if [ -n "${FAKE_BUILD_WORK:-}" ]; then echo "[ 50%] Building CXX object x.o"; fi
+  echo "[100%] Built target kira"
+fi
+FAKE
+chmod +x "$copy/tools/setup.sh"
+run_copy() { (cd "$here" && FAKE_LOG=$log "$copy/run.sh" "$@") >"$out" 2>&1; }
+case_name=setup-missing here=$work/case-setup-missing log=$work/setup-missing.log out=$work/setup-missing.out
+mkdir -p "$here" && : >"$log"
+run_copy "$music/none.mp3" && problem "a missing file was not an error"
+expect_said "there is no music file"
+[ ! -s "$log" ] || problem "set-up ran before the missing file was told"
+case_name=setup-built here=$work/case-setup-built log=$work/setup-built.log out=$work/setup-built.out
+mkdir -p "$here" && : >"$log"
+FAKE_BUILD_WORK=1 run_copy "$music/song.ogg" || problem "run.sh failed"
+expect_said "building the show"
+case_name=setup-up-to-date here=$work/case-setup-up-to-date log=$work/setup-up-to-date.log out=$work/setup-up-to-date.out
+mkdir -p "$here" && : >"$log"
+run_copy "$music/song.ogg" || problem "run.sh failed"
+grep -q "building the show" "$out" && problem "said \"building the show\" with nothing to build"
+
 [ "$failures" -eq 0 ] && echo "run_sh_test: every case passed"
 [ "$failures" -eq 0 ]

@@ -40,10 +40,24 @@ uint32_t Win32Milliseconds(void) {
 
 static FILE* Reports = NULL;  // Where stderr goes while there is no console
 
+// True when the process has a standard handle of this kind (redirected, or a console's).
+static int HasStandardHandle(DWORD kind) {
+  HANDLE handle = GetStdHandle(kind);
+  return handle != NULL && handle != INVALID_HANDLE_VALUE;
+}
+
 void Win32CollectReports(void) {
-  // Started from a console or with stderr redirected, reports go there as on Linux.
-  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (error != NULL && error != INVALID_HANDLE_VALUE) return;
+  // A window program gets no console of its own: started from one (a Command Prompt),
+  // it writes its help and its reports to that console, as on Linux; what was
+  // redirected stays so.
+  int output = HasStandardHandle(STD_OUTPUT_HANDLE);
+  int error = HasStandardHandle(STD_ERROR_HANDLE);
+  if ((!output || !error) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (!output) output = freopen("CONOUT$", "w", stdout) != NULL;
+    if (!error) error = freopen("CONOUT$", "w", stderr) != NULL;
+  }
+  // With a console or with stderr redirected, reports go there; otherwise to a message box.
+  if (error) return;
   // Not tmpfile(): the C runtime makes it in the root of the drive, which users may not write.
   char folder[MAX_PATH];
   char path[MAX_PATH];

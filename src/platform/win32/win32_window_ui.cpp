@@ -1,7 +1,8 @@
 // The window UI seam on the Windows dialog manager: the options dialog is dialog
 // resource 101 of the program (options_dialog.rc), run by the system with the show's
-// procedure; the message box and the clock are the system's. kira.exe has no console,
-// so what it would write to stderr is shown in a message box when it ends.
+// procedure; the message box and the clock are the system's. kira.exe has no console of
+// its own: it writes to the console it was started from, and without one what it would
+// write to stderr is shown in a message box when it ends.
 
 #include <cstdlib>
 
