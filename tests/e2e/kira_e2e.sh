@@ -314,7 +314,7 @@ case "$case_name" in
     wait_window kira
     wait_frame_shown root 1400x1+260+0 1400x1+260+540 1400x1+260+1072
     wait_window kira  # The window showing frames (see fullscreen-escape)
-    grep -q '^display: the full screen is scaled on the processor: OpenGL draws in software' "$work/stderr" ||
+    grep -q '^kira: display: the full screen is scaled on the processor: OpenGL draws in software' "$work/stderr" ||
       fail "the full screen was not scaled on the processor"
     convert "$work/shot.png" -crop 1440x1080+240+0 +repage "$work/centre.png"
     convert "$work/centre.png" -sample 1024x768 "$work/frame.png"

@@ -405,7 +405,7 @@ void DisplayConsole::Open(const char* title, int width, int height, const PixelF
     if (scaling) {
       // Said with KIRA_PRESENT_STATS, for the measurements and the tests of this path.
       if (std::getenv("KIRA_PRESENT_STATS") != nullptr) {
-        std::fprintf(stderr, "display: the full screen is scaled on the processor: %s\n", reason.c_str());
+        std::fprintf(stderr, "kira: display: the full screen is scaled on the processor: %s\n", reason.c_str());
       }
       if (impl->hideCursor) SDL_ShowCursor(SDL_DISABLE);
       return;
