@@ -168,6 +168,17 @@ int64_t FramesUntilShowEnd(int fps) {
   return frame + 1;
 }
 
+int64_t MusicLengthFrames(const std::vector<MusicLink>& links, int fps) {
+  // Exact in whole numbers: the stretches' frames over their rates, summed, times fps,
+  // rounded up once at the end; each stretch holds far fewer than 2^63 / 10^6 frames.
+  constexpr int64_t kMicros = 1000000;  // Microseconds per second
+  int64_t micros = 0;
+  for (const MusicLink& link : links) {
+    if (link.rate > 0) micros += (link.frames * kMicros + link.rate - 1) / link.rate;
+  }
+  return std::max<int64_t>(1, (micros * fps + kMicros - 1) / kMicros);
+}
+
 int64_t CapturedFrames(const CaptureOptions& options) {
   if (options.loop) return options.frames;
   const int64_t showFrames = FramesUntilShowEnd(options.fps);
@@ -309,7 +320,9 @@ static bool ValidateLength(const CaptureTokens& tokens, CaptureOptions& options,
             std::to_string(kMaxCaptureFrames);
     return false;
   }
-  if (!tokens.seconds.empty()) {
+  if (tokens.seconds == kSecondsOfMusic) {
+    options.untilMusicEnds = true;
+  } else if (!tokens.seconds.empty()) {
     switch (SecondsToFrames(tokens.seconds, options.fps, options.frames)) {
       case SecondsParse::Frames:
         break;
@@ -322,7 +335,7 @@ static bool ValidateLength(const CaptureTokens& tokens, CaptureOptions& options,
         return false;
     }
   }
-  if (options.loop && options.frames == 0) {
+  if (options.loop && options.frames == 0 && !options.untilMusicEnds) {
     error = "--loop needs --frames or --seconds: a looping show never ends by itself";
     return false;
   }
@@ -434,6 +447,13 @@ static void FillWrapped(std::string& text, const std::string& name, const std::s
   text.replace(at, field.size(), wrapped);
 }
 
+// The outputs written directly instead of through a temporary file, as each system has them.
+#ifdef _WIN32
+constexpr const char* kStreamOutputs = "A device such as NUL, or a named pipe\n(\\\\.\\pipe\\NAME), is written to directly.";
+#else
+constexpr const char* kStreamOutputs = "A FIFO, a device such as /dev/null, or /dev/fd/N is\nwritten to directly.";
+#endif
+
 // The usage text with the show's names, its limits and its defaults filled in.
 static std::string UsageText() {
   std::string usage = R"(Usage: kira-capture [OPTION]...
@@ -457,6 +477,7 @@ Length:
   --fps N            frames per second, 1 to {max-fps} (default {fps})
   --frames N         capture N frames, then end the show
   --seconds S        capture S seconds; decimals are allowed, such as 2.5
+  --seconds music    capture as long as the music lasts (a 20 s song, 20 s)
                      Without these the show runs to its own end at {length}, which
                      also ends a longer capture unless --loop is given.
 
@@ -494,12 +515,12 @@ Output (relative paths start from the folder kira-capture was started in):
   --version          show the version and exit
 
 An output appears only when it is complete: a stopped or failed capture leaves
-no part of it behind. A FIFO, a device such as /dev/null, or /dev/fd/N is
-written to directly.
+no part of it behind. {streams}
 
 Exit status: 0 done; 1 failed while working (music that cannot be played, an
 output that cannot be written, ffmpeg failed); 2 bad arguments, nothing done.
 )";
+  Fill(usage, "streams", kStreamOutputs);
   Fill(usage, "music", kMusicFile);
   Fill(usage, "params", kParametersFile);
   Fill(usage, "max-fps", std::to_string(kMaxCaptureFps));

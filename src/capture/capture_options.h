@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "platform/capture/capture_platform.h"
+#include "platform/common/music_file.h"
 
 constexpr int kMaxCaptureFps = 1000;            // Highest --fps: one frame per simulated millisecond
 constexpr int64_t kMaxCaptureFrames = 1000000000;  // Highest --frames; far beyond any sensible capture
 constexpr int kDefaultVideoQuality = 20;        // x264 constant rate factor: visually lossless for lines
 constexpr int kMaxVideoQuality = 51;            // x264's worst quality for 8-bit video
 constexpr const char* kDefaultVideoPreset = "veryfast";  // x264's speed against size: encoding bounds the capture
+constexpr const char* kSecondsOfMusic = "music";  // --seconds music: as long as the music lasts
 
 // An inclusive range of frame numbers.
 struct FrameRange {
@@ -26,6 +28,7 @@ struct CaptureOptions {
   std::string params;     // --params: the parameters file instead of "kirara.txt"; empty: the show's
   int fps = kDefaultCaptureFps;
   int64_t frames = 0;     // Frames to capture (from --frames or --seconds); 0: until the show ends
+  bool untilMusicEnds = false;  // --seconds music: frames are set to the music's length once it is opened
   bool loop = false;      // --loop: tick "loop" in the dialog
   bool overlay = false;   // --overlay: tick "kanji"
   bool noSound = false;   // --no-sound: clear "sound"
@@ -57,6 +60,8 @@ CaptureParse ParseCaptureOptions(int argc, const char* const* argv);
 int64_t FramesUntilShowEnd(int fps);
 // The show's length as the help and the messages say it ("250 s").
 std::string ShowLengthText();
+// Frames at fps that cover a music of these stretches, rounding up; at least 1.
+int64_t MusicLengthFrames(const std::vector<MusicLink>& links, int fps);
 // Frames the capture will make: --frames or --seconds, cut at the show's end unless it loops.
 int64_t CapturedFrames(const CaptureOptions& options);
 // Parses a --keys list "FRAME:KEY,..."; false with error set when it is malformed.

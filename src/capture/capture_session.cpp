@@ -1,6 +1,7 @@
 #include "capture/capture_session.h"
 
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -221,6 +222,16 @@ static int ExamineCapturePaths(CaptureSession& session, std::string& error) {
 
   // The environment: music, ffmpeg, and outputs that exist but cannot be replaced.
   if (!options.allowSilence && !MusicPlayable(session.musicPath, error)) return kCaptureFailed;
+  if (options.untilMusicEnds) {
+    int code = kAudioOk;
+    const std::unique_ptr<MusicFile> music = MusicFile::Open(session.musicPath.c_str(), code);
+    if (music == nullptr) {
+      error = std::string("--seconds ") + kSecondsOfMusic + ": the music " + session.musicPath +
+              " cannot be played, so it has no length";
+      return kCaptureFailed;
+    }
+    session.options.frames = MusicLengthFrames(music->Links(), options.fps);
+  }
   if (!options.video.empty()) {
     session.videoProgram = FindProgram(kVideoEncoderProgram);
     if (session.videoProgram.empty()) {

@@ -151,6 +151,21 @@ TEST_F(KiraCapture, MusicOfOtherFormatsPlaysItsTone) {
   }
 }
 
+// --seconds music ends the capture with the 2 s music; music that cannot be played
+// has no length, even with --allow-silence.
+TEST_F(KiraCapture, SecondsOfMusicEndWithTheMusic) {
+  const std::string out = MakeTempFolder();
+  const ProgramRun run = Capture({"--seconds", "music", "--fps", "30", "--trace", out + "/t.csv", "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::string trace = FileContents(out + "/t.csv");
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1 + 60);
+
+  const std::string empty = MakeTempFolder();
+  const ProgramRun silent = RunProgram(kCapture, {"--music", folder_ + "/missing.ogg", "--allow-silence", "--seconds",
+                                                  "music", "--trace", empty + "/s.csv"});
+  ExpectRefused(silent, 1, "--seconds music: the music " + folder_ + "/missing.ogg cannot be played", empty, "silent");
+}
+
 TEST_F(KiraCapture, VersionPrintsTheProjectVersion) {
   const ProgramRun run = RunProgram(kCapture, {"--version"});
   EXPECT_EQ(run.status, 0);

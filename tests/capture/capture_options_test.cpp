@@ -243,3 +243,41 @@ TEST(ParseCaptureOptions, GentleIsAFlag) {
   EXPECT_TRUE(parse.options.gentle && parse.options.overlay);
   EXPECT_NE(Parse({"--gentle=yes"}).error, "");
 }
+
+// --seconds music leaves the length to the music, so --loop takes it too; the music's
+// stretches give their frames at their own rates, rounded up once.
+TEST(ParseCaptureOptions, SecondsOfMusicWaitForTheMusicsLength) {
+  const CaptureParse parse = Parse({"--seconds", "music", "--loop"});
+  EXPECT_EQ(parse.error, "");
+  EXPECT_TRUE(parse.options.untilMusicEnds);
+  EXPECT_EQ(parse.options.frames, 0);
+  EXPECT_FALSE(Parse({"--seconds", "10"}).options.untilMusicEnds);
+  EXPECT_NE(Parse({"--seconds", "Music"}).error, "");
+
+  const struct {
+    std::vector<MusicLink> links;
+    int fps;
+    int64_t frames;
+  } cases[] = {
+      {{{44100, 44100}}, 60, 60},
+      {{{44101, 44100}}, 60, 61},                // A sample past a frame's start needs that frame
+      {{{8000, 8000}, {44100, 44100}}, 60, 120},  // Links of two rates: one second each
+      {{{20 * 48000, 48000}}, 30, 600},
+      {{{1, 44100}}, 1, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MusicLengthFrames(c.links, c.fps), c.frames) << c.links.size() << " links at " << c.fps << " fps";
+  }
+}
+
+// The help names the outputs written directly as this system has them.
+TEST(CaptureUsage, NamesThisSystemsStreams) {
+  const std::string usage = CaptureUsage();
+#ifdef _WIN32
+  EXPECT_EQ(usage.find("/dev/"), std::string::npos);
+  EXPECT_EQ(usage.find("FIFO"), std::string::npos);
+  EXPECT_NE(usage.find("NUL"), std::string::npos);
+#else
+  EXPECT_NE(usage.find("/dev/null"), std::string::npos);
+#endif
+}
