@@ -77,6 +77,9 @@ std::string NameAsCompared(const std::string& name);
 std::string SystemReplaceProblem(const std::string& path);
 // True when path can be opened for reading; the reason otherwise.
 bool OpenableForReading(const std::string& path, std::string& reason);
+// Reads up to size bytes of the file at path from offset into bytes (fewer at its end);
+// false with the reason when it cannot be opened or read.
+bool ReadFileBytes(const std::string& path, uint64_t offset, size_t size, std::string& bytes, std::string& reason);
 
 // What CreateExclusive found.
 enum class CreateResult { Created, Exists, Failed };

@@ -14,6 +14,87 @@ std::string VideoContainerFor(const std::string& path) {
   return "";
 }
 
+constexpr int kMostMp4Boxes = 64;        // Top-level boxes walked; ffmpeg writes four or five
+constexpr uint32_t kEbmlHeaderId = 0x1A45DFA3;  // Matroska: the EBML header's element id
+constexpr uint32_t kSegmentId = 0x18538067;     // Matroska: the Segment, which holds everything else
+
+// Reads a big-endian number of count bytes from bytes at at.
+static uint64_t BigEndian(const std::string& bytes, size_t at, size_t count) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < count; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// Why an MP4 of size bytes is not whole: its top-level boxes must fill it exactly (ffmpeg
+// leaves the media's box open, size 0, until the end) and one must be the index (moov),
+// which ffmpeg writes last.
+static std::string UnfinishedMp4(const std::string& path, uint64_t size) {
+  uint64_t offset = 0;
+  bool index = false;
+  std::string head, reason;
+  for (int boxes = 0; offset < size; ++boxes) {
+    if (boxes == kMostMp4Boxes) return "it has more boxes than ffmpeg writes";
+    if (!ReadFileBytes(path, offset, 16, head, reason)) return reason;
+    if (head.size() < 8) return "it ends inside a box's header";
+    uint64_t box = BigEndian(head, 0, 4);
+    uint64_t header = 8;
+    if (box == 1 && head.size() == 16) {
+      box = BigEndian(head, 8, 8);
+      header = 16;
+    }
+    if (box == 0) return "a box was left open";
+    if (box < header || box > size - offset) return "its boxes do not add up to its size";
+    if (head.compare(4, 4, "moov") == 0) index = true;
+    offset += box;
+  }
+  return index ? "" : "it has no index (moov box)";
+}
+
+// Reads a Matroska variable-length number at at: an element id (marker kept) or, with
+// size set, an element size (marker dropped; ~0 when all its bits are set: unknown);
+// its length in length, 0 when it is not one.
+static uint64_t MatroskaNumber(const std::string& bytes, size_t at, bool size, size_t& length) {
+  length = 0;
+  if (at >= bytes.size()) return 0;
+  const unsigned char first = static_cast<unsigned char>(bytes[at]);
+  size_t count = 1;
+  while (count <= 8 && (first & (0x80 >> (count - 1))) == 0) ++count;
+  if (count > (size ? 8u : 4u) || at + count > bytes.size()) return 0;
+  length = count;
+  uint64_t value = BigEndian(bytes, at, count);
+  if (!size) return value;
+  const uint64_t bits = 7 * count;
+  value &= (uint64_t{1} << bits) - 1;
+  return value == (uint64_t{1} << bits) - 1 ? ~uint64_t{0} : value;
+}
+
+// Why a Matroska file of size bytes is not whole: after the EBML header, the Segment must
+// have its size, which ffmpeg writes last (until then it is unknown), and end the file.
+static std::string UnfinishedMatroska(const std::string& path, uint64_t size) {
+  std::string head, reason;
+  uint64_t offset = 0;
+  for (const uint32_t expected : {kEbmlHeaderId, kSegmentId}) {
+    if (!ReadFileBytes(path, offset, 12, head, reason)) return reason;
+    size_t idLength = 0, sizeLength = 0;
+    const uint64_t id = MatroskaNumber(head, 0, false, idLength);
+    const uint64_t length = MatroskaNumber(head, idLength, true, sizeLength);
+    if (idLength == 0 || sizeLength == 0 || id != expected) return "it does not start as Matroska does";
+    if (length == ~uint64_t{0}) return "its segment's size was never written";
+    const uint64_t header = idLength + sizeLength;
+    if (length > size - offset || header > size - offset - length) return "it is shorter than its segment";
+    offset += header + length;
+  }
+  return offset == size ? "" : "its segment does not end the file";
+}
+
+std::string UnfinishedVideo(const std::string& path, const std::string& container) {
+  const PathStatus status = InspectPath(path);
+  if (!status.exists) return status.problem;
+  const uint64_t size = static_cast<uint64_t>(status.size);
+  if (size == 0) return "it is empty";
+  return container == "mp4" ? UnfinishedMp4(path, size) : UnfinishedMatroska(path, size);
+}
+
 // A path as ffmpeg's file protocol: without it, "a:b.mp4" names a protocol and "-x.mp4" an option.
 static std::string FileUrl(const std::string& path) { return "file:" + path; }
 
@@ -40,6 +121,7 @@ std::vector<std::string> VideoEncoderArguments(const VideoSettings& s) {
 
 bool StartVideoEncoder(VideoEncoder& encoder, const std::string& program, const VideoSettings& settings,
                        std::string& error) {
+  encoder.container = settings.container;
   return StartEncoderProcess(program, VideoEncoderArguments(settings), settings.outputDescriptor, encoder.pid,
                              encoder.pipe, error);
 }
@@ -74,6 +156,16 @@ bool FinishVideoEncoder(VideoEncoder& encoder, std::string& error) {
     const std::string ending = WaitForEncoder(encoder.pid);
     if (!ending.empty()) {
       error = "writing " + encoder.file.finalPath + " failed: " + ending;
+      DiscardFile(encoder.file);
+      return false;
+    }
+  }
+  // ffmpeg ends with status 0 even when it could not finish the file (a full disk as it
+  // writes the index): only a whole file replaces anything.
+  if (!encoder.file.stream) {
+    const std::string unfinished = UnfinishedVideo(encoder.file.tempPath, encoder.container);
+    if (!unfinished.empty()) {
+      error = "writing " + encoder.file.finalPath + " failed: ffmpeg did not finish it (" + unfinished + ")";
       DiscardFile(encoder.file);
       return false;
     }

@@ -29,11 +29,15 @@ struct VideoEncoder {
   PendingFile file;
   ProcessHandle pid = kNoProcess;  // The ffmpeg process while it runs
   PipeHandle pipe = kNoPipe;       // Write end of its standard input
+  std::string container;           // As VideoSettings has it, for checking the finished file
   std::string failure;  // Why a frame could not be written; the video is gone then
 };
 
 // The container format for a video file name by its extension, or empty when it is not .mp4 or .mkv.
 std::string VideoContainerFor(const std::string& path);
+// Empty when the video file at path is whole as its container ("mp4" or "matroska") says;
+// else why not. Cheap: it reads only the headers of the top-level parts.
+std::string UnfinishedVideo(const std::string& path, const std::string& container);
 // The argument vector of ffmpeg (program name first) for these settings.
 std::vector<std::string> VideoEncoderArguments(const VideoSettings& settings);
 // Starts program with the arguments, its standard input a pipe, its standard output the stream
@@ -42,7 +46,7 @@ bool StartVideoEncoder(VideoEncoder& encoder, const std::string& program, const 
 // Sends one frame of width x height pixels; false with error set when the encoder has stopped,
 // which removes the unfinished video, and for every frame after that.
 bool WriteVideoFrame(VideoEncoder& encoder, const Pixel* pixels, int width, int height, std::string& error);
-// Ends the input, waits for ffmpeg and renames the video to its final name; false with error set on
+// Ends the input, waits for ffmpeg, checks that the video is whole and renames the video to its final name; false with error set on
 // failure, also when a frame could not be written before.
 bool FinishVideoEncoder(VideoEncoder& encoder, std::string& error);
 // Stops ffmpeg and removes the unfinished video.

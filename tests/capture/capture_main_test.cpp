@@ -7,7 +7,9 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <pty.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "ogg_fixture.h"
+#include "tests/capture/fake_video.h"
 #include "run_program.h"
 #include "trace_table.h"
 
@@ -319,6 +322,43 @@ TEST_F(KiraCapture, VideoHasEveryFrameAtFullSizeAndTheSoundTrack) {
   const ProgramRun volume = RunProgram("/usr/bin/ffmpeg", {"-hide_banner", "-i", out + "/quiet.mkv", "-map", "0:a",
                                                            "-af", "volumedetect", "-f", "null", "-"});
   EXPECT_NE(volume.errors.find("max_volume: -91.0 dB"), std::string::npos) << volume.errors;
+}
+
+// The disk fills as ffmpeg writes the end of the video (its index), which ffmpeg itself lets
+// pass with status 0: the capture fails, keeps nothing, and the older video under -y stays.
+// A small tmpfs is filled so that the whole video misses its last page.
+TEST_F(KiraCapture, AVideoTheDiskCannotHoldToTheEndIsAFailureAndTheOldOneStays) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  constexpr uint64_t kPage = 4096;  // tmpfs gives space in pages
+  for (const char* name : {"v.mp4", "v.mkv"}) {
+    // How big the whole video is: the same capture writes the same bytes.
+    const std::string room = MakeTempFolder();
+    const ProgramRun whole = Capture({"--frames", "30", "--video", room + "/" + name});
+    ASSERT_EQ(whole.status, 0) << whole.errors;
+    struct stat made;
+    ASSERT_EQ(stat((room + "/" + name).c_str(), &made), 0);
+
+    const std::string disk = MakeTempFolder();
+    if (mount("kira-test", disk.c_str(), "tmpfs", 0, "size=8m") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+    struct Unmount {
+      std::string path;
+      ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const std::string video = disk + "/" + name;
+    ASSERT_TRUE(WriteBytes(video, "old video"));
+    struct statvfs space;
+    ASSERT_EQ(statvfs(disk.c_str(), &space), 0);
+    const uint64_t free = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
+    const uint64_t wanted = static_cast<uint64_t>(made.st_size) / kPage * kPage;
+    ASSERT_GT(free, wanted);
+    ASSERT_TRUE(WriteBytes(disk + "/filler", std::string(free - wanted, 'f')));
+
+    const ProgramRun full = Capture({"--frames", "30", "--video", video, "-y"});
+    EXPECT_EQ(full.status, 1) << name << ": " << full.errors;
+    EXPECT_NE(full.errors.find("kira-capture: writing " + video + " failed"), std::string::npos) << full.errors;
+    EXPECT_TRUE(FileContents(video) == "old video") << name << " was replaced";
+    EXPECT_EQ(FolderEntries(disk), (std::vector<std::string>{"filler", name}));
+  }
 }
 
 // Each signal that ends a capture (a closed terminal's SIGHUP too) removes its files and
@@ -727,7 +767,7 @@ TEST_F(KiraCapture, FfmpegGetsOnlyItsPipeNullAndStandardErrorEvenWhenThatWasClos
     const std::string written = FileContents(fifo ? fake + "/from-fifo.csv" : trace);
     EXPECT_EQ(written.find("fake encoder"), std::string::npos) << what;
     EXPECT_EQ(ParseTrace(written).rows.size(), 3u) << what;
-    EXPECT_EQ(FileContents(out + "/v.mkv"), "video\n") << what;
+    EXPECT_EQ(FileContents(out + "/v.mkv"), kFakeMatroska) << what;
   }
 }
 

@@ -1,9 +1,9 @@
 // Stands in for ffmpeg in the program tests: records which descriptors it was given and
 // where they lead, then the signals it started with blocked (the SigBlk line of its
 // status), into the file KIRA_FAKE_ENCODER_LOG names, says something on standard error as
-// ffmpeg would, reads every frame and writes its output ("file:PATH", last argument).
-// With KIRA_FAKE_ENCODER_FAIL set it reads nothing and exits at once with status 1, as an
-// ffmpeg that cannot write its output does.
+// ffmpeg would, reads every frame and writes its output ("file:PATH", last argument): the
+// smallest whole video of its container. With KIRA_FAKE_ENCODER_FAIL set it reads nothing
+// and exits at once with status 1, as an ffmpeg that cannot write its output does.
 
 #include <dirent.h>
 #include <unistd.h>
@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include "tests/capture/fake_video.h"
 
 int main(int argc, char** argv) {
   std::string log;
@@ -43,9 +45,10 @@ int main(int argc, char** argv) {
   }
   const std::string output = argv[argc - 1];
   if (output.rfind("file:", 0) == 0) {
-    FILE* file = std::fopen(output.substr(5).c_str(), "w");
+    const std::string path = output.substr(5);
+    FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return 1;
-    std::fputs("video\n", file);
+    std::fwrite(FakeVideoFor(path).data(), 1, FakeVideoFor(path).size(), file);
     std::fclose(file);
   }
   return 0;

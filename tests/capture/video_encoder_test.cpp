@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ogg_fixture.h"
+#include "tests/capture/fake_video.h"
 
 // True when needle appears in arguments as consecutive entries.
 static bool HasSequence(const std::vector<std::string>& arguments, const std::vector<std::string>& needle) {
@@ -114,6 +116,56 @@ TEST(VideoEncoder, AnEncoderThatFailsLeavesNoVideo) {
     EXPECT_NE(access(finalPath.c_str(), F_OK), 0);
     EXPECT_NE(access(temporary.c_str(), F_OK), 0);
   }
+}
+
+// ffmpeg ends with status 0 after a full disk stopped it writing the index: what it leaves is
+// told from a whole file by the container's own sizes.
+TEST(UnfinishedVideo, OnlyAWholeContainerPasses) {
+  const std::string mp4 = kFakeMp4, mkv = kFakeMatroska;
+  const std::string openMdat = mp4.substr(0, 24) + std::string("\0\0\0\0", 4) + mp4.substr(28);
+  const std::string unknownSegment = mkv.substr(0, 20) + "\x01\xff\xff\xff\xff\xff\xff\xff" + mkv.substr(21);
+  struct Case {
+    std::string bytes, container, problem;  // problem empty: whole
+  } cases[] = {
+      {mp4, "mp4", ""},
+      {mkv, "matroska", ""},
+      {mp4.substr(0, mp4.size() - 1), "mp4", "do not add up"},
+      {mp4 + "x", "mp4", "header"},
+      {mp4.substr(0, 16) + mp4.substr(24), "mp4", "no index"},
+      {openMdat, "mp4", "left open"},
+      {"video\n", "mp4", "header"},
+      {"", "mp4", "empty"},
+      {mkv.substr(0, mkv.size() - 1), "matroska", "shorter"},
+      {mkv + "x", "matroska", "does not end"},
+      {unknownSegment, "matroska", "never written"},
+      {mp4, "matroska", "does not start"},
+  };
+  const std::string folder = MakeTempFolder();
+  for (const Case& c : cases) {
+    const std::string path = folder + "/v";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), file);
+    std::fclose(file);
+    const std::string problem = UnfinishedVideo(path, c.container);
+    if (c.problem.empty()) {
+      EXPECT_EQ(problem, "") << c.container << " of " << c.bytes.size() << " bytes";
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.container << " of " << c.bytes.size() << ": " << problem;
+    }
+  }
+}
+
+// The same end as a whole: an ffmpeg that exits 0 without a whole file leaves nothing.
+TEST(VideoEncoder, AnEncoderThatSucceedsWithoutAWholeFileLeavesNoVideo) {
+  std::string finalPath, error;
+  VideoEncoder empty = StartInstead("/bin/true", finalPath);
+  const std::string temporary = empty.file.tempPath;
+  EXPECT_FALSE(FinishVideoEncoder(empty, error));
+  EXPECT_NE(error.find("writing " + finalPath + " failed: ffmpeg did not finish it (it is empty)"), std::string::npos)
+      << error;
+  EXPECT_NE(access(finalPath.c_str(), F_OK), 0);
+  EXPECT_NE(access(temporary.c_str(), F_OK), 0);
 }
 
 TEST(VideoEncoder, AnEncoderThatStopsReadingFailsTheNextFrame) {

@@ -1,7 +1,7 @@
 // Stands in for ffmpeg.exe in the Windows capture tests: writes the arguments it was given
 // (as the C runtime would split its command line), one per line, and the number of bytes it
-// read on standard input, into the file KIRA_FAKE_FFMPEG_LOG names; writes "video" into its
-// output ("file:PATH", the last argument). KIRA_FAKE_FFMPEG_EXIT=N: read nothing and exit with N.
+// read on standard input, into the file KIRA_FAKE_FFMPEG_LOG names; writes the smallest whole
+// video of its container (with a line "video") into its output ("file:PATH", the last argument). KIRA_FAKE_FFMPEG_EXIT=N: read nothing and exit with N.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "tests/capture/fake_video.h"
 
 static std::wstring Environment(const wchar_t* name) {
   wchar_t value[4096];
@@ -44,7 +46,8 @@ int main() {
   if (output.rfind(L"file:", 0) == 0) {
     FILE* file = _wfopen(output.substr(5).c_str(), L"wb");
     if (file == nullptr) return 1;
-    std::fputs("video\n", file);
+    const std::string& video = FakeVideoFor(Utf8(output));
+    std::fwrite(video.data(), 1, video.size(), file);
     std::fclose(file);
   }
   return 0;

@@ -13,6 +13,7 @@
 #include "capture/output_file.h"
 #include "capture/video_encoder.h"
 #include "capture/win32/win32_text.h"
+#include "tests/capture/fake_video.h"
 
 // A new, empty folder in the temporary folder, named with a space and non-ASCII letters
 // (process ids come back, so a number is tried until the name is free).
@@ -84,7 +85,7 @@ TEST(WindowsVideoEncoder, FfmpegGetsEveryArgumentAsGivenAndEveryFrame) {
   ASSERT_NE(programEnd, std::string::npos) << "ffmpeg wrote no log";
   // The program name is the full path it was started by; the rest is exact.
   EXPECT_EQ(logged.substr(programEnd), expected.substr(expected.find('\n')) + "stdin 96\n");
-  EXPECT_EQ(Contents(folder + "\\the show.mp4"), "video\n");
+  EXPECT_EQ(Contents(folder + "\\the show.mp4"), kFakeMp4);
   EXPECT_FALSE(Exists(settings.outputPath));
   EXPECT_EQ(encoder.pid, -1);
 }

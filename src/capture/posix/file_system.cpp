@@ -149,6 +149,30 @@ bool OpenableForReading(const std::string& path, std::string& reason) {
   return true;
 }
 
+bool ReadFileBytes(const std::string& path, uint64_t offset, size_t size, std::string& bytes, std::string& reason) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  bytes.assign(size, '\0');
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = pread(descriptor, &bytes[done], size - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason = std::strerror(errno);
+      close(descriptor);
+      return false;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  close(descriptor);
+  bytes.resize(done);
+  return true;
+}
+
 CreateResult CreateExclusive(const std::string& path, int& descriptor, std::string& reason) {
   descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (descriptor >= 0) return CreateResult::Created;

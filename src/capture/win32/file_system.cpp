@@ -145,6 +145,29 @@ static int DescriptorOf(HANDLE handle) {
   return descriptor;
 }
 
+bool ReadFileBytes(const std::string& path, uint64_t offset, size_t size, std::string& bytes, std::string& reason) {
+  const HANDLE handle = CreateFileW(WideText(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    reason = SystemErrorText(GetLastError());
+    return false;
+  }
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  bytes.assign(size, '\0');
+  size_t done = 0;
+  bool read = SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) != 0;
+  while (read && done < size) {
+    DWORD got = 0;
+    read = ReadFile(handle, &bytes[done], static_cast<DWORD>(size - done), &got, nullptr) != 0;
+    if (!read || got == 0) break;
+    done += got;
+  }
+  if (!read) reason = SystemErrorText(GetLastError());
+  CloseHandle(handle);
+  bytes.resize(done);
+  return read;
+}
+
 CreateResult CreateExclusive(const std::string& path, int& descriptor, std::string& reason) {
   const std::wstring wide = WideText(path);
   const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
