@@ -11,6 +11,7 @@
 #include "platform/audio_library.h"
 #include "platform/common/music_file.h"
 #include "platform/capture/capture_platform.h"
+#include "capture/interrupts.h"
 #include "capture/output_file.h"
 #include "capture/png_writer.h"
 #include "platform/display_kit.h"
@@ -418,14 +419,21 @@ int FinishCapture(CaptureSession& session, int showStatus) {
   const bool shown = session.progress.shown;
   const double realSeconds = EndProgress(session.progress);
   std::string error;
-  bool finished = FinishTrace(session.trace, error);
+  bool finished = EndTrace(session.trace, error);
   if (finished && !session.options.video.empty()) {
     if (session.videoStarted) {
-      finished = FinishVideoEncoder(session.video, error);
+      finished = EndVideoEncoder(session.video, error);
     } else {
       error = "no frame was rendered, so " + session.options.video + " was not made";
       finished = false;
     }
+  }
+  // Every output is whole before any is put in place, and all are put in place at once: an
+  // interruption comes before (nothing replaced) or after (everything replaced), never between.
+  if (finished) {
+    HoldInterrupts();
+    finished = CommitFile(session.trace.file, error) && CommitFile(session.video.file, error);
+    ReleaseInterrupts();
   }
   if (!finished) {
     std::fprintf(stderr, "kira-capture: %s\n", error.c_str());

@@ -54,7 +54,7 @@ bool WriteTraceRow(TraceWriter& trace, const FrameValues& values, std::string& e
   return true;
 }
 
-bool FinishTrace(TraceWriter& trace, std::string& error) {
+bool EndTrace(TraceWriter& trace, std::string& error) {
   if (trace.stream == nullptr) return true;
   errno = 0;
   const bool flushed = std::fflush(trace.stream) == 0 && std::ferror(trace.stream) == 0;
@@ -65,7 +65,11 @@ bool FinishTrace(TraceWriter& trace, std::string& error) {
     DiscardFile(trace.file);
     return false;
   }
-  return CommitFile(trace.file, error);
+  return true;
+}
+
+bool FinishTrace(TraceWriter& trace, std::string& error) {
+  return EndTrace(trace, error) && CommitFile(trace.file, error);
 }
 
 void AbandonTrace(TraceWriter& trace) {

@@ -20,7 +20,10 @@ std::string FormatTraceRow(const FrameValues& values);
 bool OpenTrace(TraceWriter& trace, const std::string& path, std::string& error);
 // Appends the row of a frame; false with error set when the write fails.
 bool WriteTraceRow(TraceWriter& trace, const FrameValues& values, std::string& error);
-// Flushes, closes and renames the trace to its final name; false with error set when that fails.
+// Flushes and closes the trace, still under its temporary name; false with error set (and the
+// trace removed) when that fails.
+bool EndTrace(TraceWriter& trace, std::string& error);
+// Ends the trace and renames the trace to its final name; false with error set when that fails.
 bool FinishTrace(TraceWriter& trace, std::string& error);
 // Closes and removes an unfinished trace.
 void AbandonTrace(TraceWriter& trace);

@@ -146,7 +146,7 @@ bool WriteVideoFrame(VideoEncoder& encoder, const Pixel* pixels, int width, int 
   return true;
 }
 
-bool FinishVideoEncoder(VideoEncoder& encoder, std::string& error) {
+bool EndVideoEncoder(VideoEncoder& encoder, std::string& error) {
   if (!encoder.failure.empty()) {
     error = encoder.failure;
     return false;
@@ -170,7 +170,11 @@ bool FinishVideoEncoder(VideoEncoder& encoder, std::string& error) {
       return false;
     }
   }
-  return CommitFile(encoder.file, error);
+  return true;
+}
+
+bool FinishVideoEncoder(VideoEncoder& encoder, std::string& error) {
+  return EndVideoEncoder(encoder, error) && CommitFile(encoder.file, error);
 }
 
 void AbandonVideoEncoder(VideoEncoder& encoder) {

@@ -46,7 +46,11 @@ bool StartVideoEncoder(VideoEncoder& encoder, const std::string& program, const 
 // Sends one frame of width x height pixels; false with error set when the encoder has stopped,
 // which removes the unfinished video, and for every frame after that.
 bool WriteVideoFrame(VideoEncoder& encoder, const Pixel* pixels, int width, int height, std::string& error);
-// Ends the input, waits for ffmpeg, checks that the video is whole and renames the video to its final name; false with error set on
+// Ends the input, waits for ffmpeg and checks that the video is whole, still under its temporary
+// name; false with error set (and the video removed) on failure, also when a frame could not be
+// written before.
+bool EndVideoEncoder(VideoEncoder& encoder, std::string& error);
+// Ends the video as EndVideoEncoder does and renames the video to its final name; false with error set on
 // failure, also when a frame could not be written before.
 bool FinishVideoEncoder(VideoEncoder& encoder, std::string& error);
 // Stops ffmpeg and removes the unfinished video.

@@ -402,6 +402,37 @@ TEST_F(KiraCapture, AnInterruptedCaptureLeavesNoFileBehind) {
   prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
+// A Ctrl-C while ffmpeg finishes the video comes before any output is put in place: neither
+// the older trace nor the older video is replaced.
+TEST_F(KiraCapture, AnInterruptionWhileFfmpegFinishesReplacesNoOutput) {
+  const std::string fake = MakeTempFolder(), out = MakeTempFolder();
+  ASSERT_EQ(symlink(KIRA_FAKE_ENCODER, (fake + "/ffmpeg").c_str()), 0);
+  ASSERT_TRUE(WriteBytes(out + "/t.csv", "old trace"));
+  ASSERT_TRUE(WriteBytes(out + "/v.mkv", "old video"));
+  const std::string finishing = fake + "/finishing";
+  const std::vector<std::string> arguments = {kCapture, "--music", music_, "--frames", "5", "--trace", out + "/t.csv",
+                                              "--video", out + "/v.mkv", "-y", "--quiet"};
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("PATH", fake.c_str(), 1);
+    setenv("KIRA_FAKE_ENCODER_FINISHING", finishing.c_str(), 1);
+    execv(kCapture.c_str(), argv.data());
+    _exit(127);
+  }
+  for (int i = 0; i < 200 && access(finishing.c_str(), F_OK) != 0; ++i) usleep(50000);
+  usleep(100000);  // kira-capture is waiting for ffmpeg
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_EQ(FileContents(out + "/t.csv"), "old trace");
+  EXPECT_EQ(FileContents(out + "/v.mkv"), "old video");
+  EXPECT_EQ(FolderEntries(out), (std::vector<std::string>{"t.csv", "v.mkv"}));
+}
+
 // Starts kira-capture with a trace into out, frames long, without core dumps and with
 // SIGHUP and SIGINT ignored when asked; returns once the trace's file exists.
 static pid_t StartTraceCapture(const std::string& music, const std::string& out, const char* frames,

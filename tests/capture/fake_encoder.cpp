@@ -43,6 +43,11 @@ int main(int argc, char** argv) {
   char buffer[65536];
   while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
   }
+  // KIRA_FAKE_ENCODER_FINISHING=PATH: made once the frames have ended, then a long finish.
+  if (const char* finishing = std::getenv("KIRA_FAKE_ENCODER_FINISHING")) {
+    if (FILE* file = std::fopen(finishing, "w")) std::fclose(file);
+    sleep(3);
+  }
   const std::string output = argv[argc - 1];
   if (output.rfind("file:", 0) == 0) {
     const std::string path = output.substr(5);
