@@ -73,6 +73,12 @@ static std::string OddFrameEntry(const std::string& folder) {
 // Proves that a file can be made in folder, by making and removing the first frame's temporary file.
 static bool FolderWritable(const std::string& folder, std::string& error) {
   std::string reason;
+  // An append-only folder would keep the probe, and every frame's temporary name.
+  const std::string problem = SystemReplaceProblem(FramePngPath(folder, 0));
+  if (!problem.empty()) {
+    error = "--png " + folder + ": " + problem;
+    return false;
+  }
   if (!ProbeNewFile(TemporaryPathFor(FramePngPath(folder, 0)), reason)) {
     error = "--png: cannot write frames in " + folder + ": " + reason;
     return false;

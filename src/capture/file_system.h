@@ -72,8 +72,8 @@ bool UntrustedLink(const std::string& path);
 bool KernelFiles(const std::string& path);
 // A file's name as the file system compares it (lower case on Windows).
 std::string NameAsCompared(const std::string& name);
-// Empty when an existing regular file can be replaced by a rename; else why not (immutable,
-// read-only, another user's in a sticky folder).
+// Empty when a regular file (existing or not) can be put in place by a rename; else why not
+// (immutable, read-only, an append-only folder, another user's in a sticky folder).
 std::string SystemReplaceProblem(const std::string& path);
 // True when path can be opened for reading; the reason otherwise.
 bool OpenableForReading(const std::string& path, std::string& reason);

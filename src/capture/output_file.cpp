@@ -190,7 +190,8 @@ OutputTarget ExamineOutput(const std::string& path, bool followLinks) {
 }
 
 std::string ReplaceProblem(const OutputTarget& output) {
-  return output.kind == OutputKind::Regular ? SystemReplaceProblem(output.target) : "";
+  const bool renamed = output.kind == OutputKind::Regular || output.kind == OutputKind::New;
+  return renamed ? SystemReplaceProblem(output.target) : "";
 }
 
 bool PrepareFile(const std::string& path, PendingFile& file, std::string& error, bool followLinks) {

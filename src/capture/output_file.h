@@ -48,7 +48,8 @@ struct PendingFile {
 OutputTarget ExamineOutput(const std::string& path, bool followLinks = true);
 // True when two examined paths name the same file (or will, once created).
 bool SameOutput(const OutputTarget& a, const OutputTarget& b);
-// Empty when an existing target can be replaced by a rename; else why not (immutable, sticky folder).
+// Empty when the target can be put in place (or replaced) by a rename; else why not (immutable,
+// append-only folder, sticky folder).
 std::string ReplaceProblem(const OutputTarget& output);
 // The temporary name of a final path: a hidden name in the same folder, keeping the extension,
 // tagged with the process id; PrepareFile adds a random part to the tag.

@@ -759,6 +759,37 @@ TEST_F(KiraCapture, AnOutputThatCannotBeReplacedIsFoundBeforeRendering) {
   EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"t.csv"});
 }
 
+// An append-only folder takes new files but never lets their temporary names go: found
+// before rendering, for every output, new or replaced, and nothing is left in it.
+TEST_F(KiraCapture, AnAppendOnlyFolderIsFoundBeforeRendering) {
+  const std::string out = MakeTempFolder();
+  ASSERT_TRUE(WriteBytes(out + "/old.csv", "kept"));
+  ASSERT_EQ(mkdir((out + "/png").c_str(), 0755), 0);
+  if (std::system(("chattr +a " + out + " " + out + "/png 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "chattr +a is not possible here";
+  }
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errorPart;
+  } cases[] = {
+      {{"--trace", out + "/new.csv"}, "--trace " + out + "/new.csv: its folder is marked immutable or append-only"},
+      {{"--trace", out + "/old.csv", "-y"}, "--trace " + out + "/old.csv: its folder is marked"},
+      {{"--video", out + "/v.mkv"}, "--video " + out + "/v.mkv: its folder is marked"},
+      {{"--png", out + "/png"}, "--png " + out + "/png: its folder is marked"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--frames", "100000"});
+    const ProgramRun run = Capture(arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments[0] << ": " << run.errors;
+    EXPECT_NE(run.errors.find(c.errorPart), std::string::npos) << run.errors;
+    EXPECT_EQ(FolderEntries(out), (std::vector<std::string>{"old.csv", "png"}));
+    EXPECT_TRUE(FolderEntries(out + "/png").empty());
+  }
+  std::system(("chattr -a " + out + " " + out + "/png").c_str());
+  EXPECT_EQ(FileContents(out + "/old.csv"), "kept");
+}
+
 // ffmpeg gets its pipe, /dev/null and standard error and nothing else, whatever the other
 // outputs are: a FIFO it held open would see no end of file until ffmpeg exits. It starts
 // with no signal blocked, so that an interrupt or a closed terminal ends it.

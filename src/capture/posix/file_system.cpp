@@ -120,7 +120,21 @@ bool KernelFiles(const std::string& path) {
 
 std::string NameAsCompared(const std::string& name) { return name; }
 
+// The kernel's file flags (see lsattr) of what path names; 0 when they cannot be read.
+static int FileFlags(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int flags = 0;
+  if (descriptor >= 0 && ioctl(descriptor, FS_IOC_GETFLAGS, &flags) != 0) flags = 0;
+  if (descriptor >= 0) close(descriptor);
+  return flags;
+}
+
 std::string SystemReplaceProblem(const std::string& path) {
+  // An append-only folder takes the temporary file but never lets go of its name: the
+  // finished file could not be renamed into place.
+  if ((FileFlags(FolderOf(path)) & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+    return "its folder is marked immutable or append-only (see lsattr), so no file can be put in place there";
+  }
   const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (descriptor >= 0) {
     int flags = 0;
