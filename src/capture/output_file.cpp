@@ -16,6 +16,7 @@ constexpr size_t kPendingPathBytes = 12288;  // Longest temporary name remembere
 constexpr int kMaxLinks = 40;                // Links followed before a loop is assumed, as the kernel does
 constexpr int kTemporaryAttempts = 16;       // Unique temporary names tried before giving up
 constexpr uint32_t kUniqueRange = 100000000;  // Random part of a temporary name: eight digits
+constexpr size_t kLongestName = 255;  // Longest file name in bytes (NAME_MAX; Windows counts UTF-16 units, never more)
 
 // The temporary files in progress, and a folder made for this run's output, for
 // RemovePendingFiles: fixed slots, since it runs inside a signal (or console) handler, which
@@ -72,6 +73,13 @@ bool SameOutput(const OutputTarget& a, const OutputTarget& b) {
   return a.folderInode != 0 && a.folderDevice == b.folderDevice && a.folderInode == b.folderInode && a.name == b.name;
 }
 
+// The longest start of text of at most bytes bytes that ends between UTF-8 characters.
+static std::string Utf8Prefix(const std::string& text, size_t bytes) {
+  if (text.size() <= bytes) return text;
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return text.substr(0, bytes);
+}
+
 // The temporary name of finalPath with tag after ".partial-".
 static std::string TemporaryName(const std::string& finalPath, const std::string& tag) {
   const size_t slash = finalPath.find_last_of(kPathSeparators);
@@ -79,8 +87,14 @@ static std::string TemporaryName(const std::string& finalPath, const std::string
   const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
   const size_t dot = name.find_last_of('.');
   const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  const std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-  return folder + "." + stem + ".partial-" + tag + extension;
+  std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+  // A name near the limit keeps its temporary name within it: the stem is cut first, then the
+  // extension, never inside a UTF-8 character.
+  const std::string marker = ".partial-" + tag;
+  const size_t room = kLongestName - 1 - marker.size();
+  const std::string kept = Utf8Prefix(stem, room > extension.size() ? room - extension.size() : 0);
+  extension = Utf8Prefix(extension, room - kept.size());
+  return folder + "." + kept + marker + extension;
 }
 
 std::string TemporaryPathFor(const std::string& finalPath) {

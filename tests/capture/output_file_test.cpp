@@ -35,6 +35,31 @@ TEST(TemporaryPathFor, HiddenInTheSameFolderWithTheSameExtension) {
   for (const auto& c : cases) EXPECT_EQ(TemporaryPathFor(c.path), c.temporary) << c.path;
 }
 
+// A name near the system's limit of 255 bytes keeps a temporary name within it: the stem is
+// cut (whole UTF-8 characters only), then the extension.
+TEST(PendingFile, ANameNearTheLimitHasATemporaryNameThatFits) {
+  const std::string folder = MakeTempFolder();
+  const std::string longExtension = "a." + std::string(250, 'e');
+  std::string accented;
+  for (int i = 0; i < 124; ++i) accented += "\xc3\xa9";  // "é", two bytes each
+  for (const std::string& utf8 : {std::string(246, 'n') + ".csv", accented + ".csv", longExtension}) {
+    PendingFile file;
+    std::string error;
+    ASSERT_TRUE(PrepareFile(folder + "/" + utf8, file, error)) << error;
+    const std::string temporary = file.tempPath.substr(folder.size() + 1);
+    EXPECT_LE(temporary.size(), 255u) << temporary;
+    if (utf8 != longExtension) {
+      EXPECT_EQ(temporary.substr(temporary.size() - 4), ".csv") << temporary;
+    }
+    const size_t cut = temporary.find(".partial-");
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_EQ(utf8.compare(0, cut - 1, temporary, 1, cut - 1), 0) << "the start of the stem: " << temporary;
+    EXPECT_NE(static_cast<unsigned char>(temporary[cut - 1]), 0xc3) << "a cut character: " << temporary;
+    ASSERT_TRUE(CommitFile(file, error)) << error;
+    EXPECT_TRUE(Exists(folder + "/" + utf8));
+  }
+}
+
 TEST(PendingFile, TheFinalNameAppearsOnlyAtTheCommit) {
   const std::string folder = MakeTempFolder();
   const std::string path = folder + "/out.csv";
