@@ -10,7 +10,7 @@
 #include "common/frame.h"
 #include "common/numbers.h"
 #include "driver/initial_values.h"
-#include "driver/show_state.h"
+#include "show/show_values.h"
 
 // Decodes the embedded pictures and indexes the text blocks, once per run.
 inline void PrepareShowOnce() {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "common/frame.h"
+#include "common/line_rasteriser.h"
 #include "common/numbers.h"
 #include "common/portable_trig.h"
-#include "render/line_rasteriser.h"
 
 constexpr uint32_t kIconInk = 0xFFD06363;  // Opaque pale red, the colour the figure swings to
 constexpr int kIconPoints = 7;             // Points of the star, each joined to the one two on

@@ -7,6 +7,7 @@
 #include "common/quoted_argument.h"
 #include "driver/frame_loop.h"
 #include "driver/show_state.h"
+#include "show/show_values.h"
 
 constexpr int kMaxFractionDigits = 6;      // Decimals of --seconds: down to a microsecond
 constexpr int64_t kMicrosPerSecond = 1000000;  // Scale of the fixed-point --seconds

@@ -1,7 +1,7 @@
 #include "capture/frame_values.h"
 
-#include "driver/show_state.h"
 #include "sequencer/scene_sequencer.h"
+#include "show/show_values.h"
 
 FrameValues GatherFrameValues(int64_t frame) {
   FrameValues values;

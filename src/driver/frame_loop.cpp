@@ -1,10 +1,10 @@
 #include "driver/frame_loop.h"
 
 #include "common/frame.h"
-#include "driver/show_state.h"
 #include "render/frame_composer.h"
 #include "sequencer/scene_sequencer.h"
 #include "sequencer/spectrum_bands.h"
+#include "show/show_values.h"
 
 bool HandleKey(int code) {
   switch (code) {

@@ -11,6 +11,7 @@
 #include "render/gentle_flashes.h"
 #include "sequencer/scene_sequencer.h"
 #include "sequencer/spectrum_bands.h"
+#include "show/show_values.h"
 
 void SetInitialValues(bool diagnostics) {
   FullscreenOption = true;

@@ -1,6 +1,6 @@
 #include "driver/options_dialog.h"
 
-#include "driver/show_state.h"
+#include "show/show_values.h"
 
 // The check boxes in the order the dialog sets them up, with the flag each one shows.
 static const struct {

@@ -14,6 +14,7 @@
 #include "driver/show_state.h"
 #include "platform/audio_library.h"
 #include "platform/display_kit.h"
+#include "show/show_values.h"
 
 constexpr int kDefaultDevice = -1;            // The audio library's default output device
 constexpr uint32_t kOutputFrequency = 44100;  // Output sample rate in Hz

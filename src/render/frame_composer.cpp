@@ -10,13 +10,13 @@
 #include "assets/picture_set.h"
 #include "assets/text_block_index.h"
 #include "common/numbers.h"
-#include "driver/show_state.h"
 #include "render/gentle_flashes.h"
 #include "render/odd_row_figures.h"
 #include "render/pass_loops.h"
 #include "render/polygon_figure.h"
 #include "sequencer/scene_sequencer.h"
 #include "sequencer/spectrum_bands.h"
+#include "show/show_values.h"
 
 int32_t PolygonMultiplier = 2;
 

@@ -4,11 +4,11 @@
 #include <cstddef>
 
 #include "assets/picture_set.h"
-#include "driver/show_state.h"
 #include "render/frame_composer.h"
 #include "render/pass_loops.h"
 #include "sequencer/scene_sequencer.h"
 #include "sequencer/spectrum_bands.h"
+#include "show/show_values.h"
 
 bool GentleOption = false;
 

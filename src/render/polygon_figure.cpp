@@ -1,10 +1,10 @@
 #include "render/polygon_figure.h"
 
+#include "common/line_rasteriser.h"
 #include "common/numbers.h"
 #include "common/portable_trig.h"
-#include "driver/show_state.h"
-#include "render/line_rasteriser.h"
 #include "render/star_points.h"
+#include "show/show_values.h"
 
 struct FigurePoint {
   int32_t x;

@@ -2,8 +2,8 @@
 
 #include "common/numbers.h"
 #include "common/portable_trig.h"
-#include "driver/show_state.h"
 #include "sequencer/spectrum_bands.h"
+#include "show/show_values.h"
 
 int32_t SceneState;
 uint32_t LineColour;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "driver/initial_values.h"
-#include "driver/show_state.h"
 #include "sequencer/scene_sequencer.h"
+#include "show/show_values.h"
 
 TEST(GatherFrameValues, ReadsEveryTracedValueOfTheShow) {
   SetInitialValues(false);

@@ -14,6 +14,7 @@
 #include "driver/show_state.h"
 #include "driver/startup.h"
 #include "fake_platform.h"
+#include "show/show_values.h"
 
 class ShowTest : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include "driver/initial_values.h"
 #include "driver/show_state.h"
 #include "sequencer/spectrum_bands.h"
+#include "show/show_values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::filesystem::path folder = [] {

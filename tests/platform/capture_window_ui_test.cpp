@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/options_dialog.h"
 #include "driver/initial_values.h"
-#include "driver/show_state.h"
+#include "driver/options_dialog.h"
 #include "platform/capture/capture_platform.h"
+#include "show/show_values.h"
 
 // Records the commands the dialog procedure receives, then hands them to the real one.
 static std::vector<uintptr_t> Commands;

@@ -13,10 +13,10 @@
 #include "assets/text_block_index.h"
 #include "common/numbers.h"
 #include "driver/initial_values.h"
-#include "driver/show_state.h"
 #include "plain_figure.h"
 #include "sequencer/scene_sequencer.h"
 #include "sequencer/spectrum_bands.h"
+#include "show/show_values.h"
 #include "vector_builds.h"
 
 namespace {

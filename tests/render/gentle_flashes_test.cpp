@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "assets/picture_set.h"
-#include "driver/show_state.h"
 #include "sequencer/scene_sequencer.h"
 #include "sequencer/spectrum_bands.h"
+#include "show/show_values.h"
 
 namespace {
 

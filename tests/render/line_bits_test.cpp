@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "render/line_rasteriser.h"
+#include "common/line_rasteriser.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "common/numbers.h"
 #include "driver/initial_values.h"
-#include "driver/show_state.h"
 #include "render/polygon_figure.h"
+#include "show/show_values.h"
 #include "vector_builds.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "common/frame.h"
+#include "common/line_rasteriser.h"
 #include "common/numbers.h"
-#include "driver/show_state.h"
-#include "render/line_rasteriser.h"
+#include "show/show_values.h"
 
 inline void PlainDrawFigure(int32_t depth, int32_t multiplier, int32_t radius, int32_t count, double angleDivisor,
                             Pixel* target, int32_t centreX, int32_t centreY, uint32_t colour) {

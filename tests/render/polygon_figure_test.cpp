@@ -9,8 +9,8 @@
 
 #include "common/numbers.h"
 #include "driver/initial_values.h"
-#include "driver/show_state.h"
 #include "plain_figure.h"
+#include "show/show_values.h"
 
 namespace {
 

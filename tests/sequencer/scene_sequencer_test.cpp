@@ -9,8 +9,8 @@
 
 #include "common/numbers.h"
 #include "driver/initial_values.h"
-#include "driver/show_state.h"
 #include "sequencer/spectrum_bands.h"
+#include "show/show_values.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "driver/initial_values.h"
-#include "driver/show_state.h"
 
 namespace {
 

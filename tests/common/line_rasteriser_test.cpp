@@ -1,4 +1,4 @@
-#include "render/line_rasteriser.h"
+#include "common/line_rasteriser.h"
 
 #include <gtest/gtest.h>
 
