@@ -1,6 +1,7 @@
 #include "driver/frame_loop.h"
 
 #include "common/frame.h"
+#include "platform/clock.h"
 #include "render/frame_composer.h"
 #include "sequencer/scene_sequencer.h"
 #include "sequencer/spectrum_bands.h"

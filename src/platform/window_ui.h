@@ -1,8 +1,8 @@
 #pragma once
-// What the show needs of a window system: the modal options dialog, a message box,
-// the foreground window and a millisecond clock. Three implementations stand behind
-// these declarations, chosen at link time: the desktop (gtk/, with the clock in sdl/),
-// capture/ and the test fake.
+// What the show needs of a window system: the modal options dialog, a message box and
+// the foreground window (the clock has a header of its own, clock.h). Three
+// implementations stand behind these declarations, chosen at link time: the desktop
+// (gtk/ on Linux, win32/ on Windows), capture/ and the test fake.
 
 #include <cstdint>
 
@@ -33,5 +33,3 @@ int EndDialog(WindowHandle dialog, DialogResult result);
 int MessageBoxA(WindowHandle owner, const char* text, const char* caption, uint32_t type);
 // The window that has the focus now, or null.
 WindowHandle GetForegroundWindow();
-// Milliseconds from a monotonic clock; only 32-bit differences of readings mean anything.
-uint32_t timeGetTime();

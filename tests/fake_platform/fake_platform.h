@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio_library.h"
+#include "platform/clock.h"
 #include "platform/display_kit.h"
 #include "platform/window_ui.h"
 

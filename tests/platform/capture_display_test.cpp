@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/initial_values.h"
 #include "common/frame.h"
 #include "platform/capture/capture_platform.h"
+#include "platform/clock.h"
 #include "platform/display_kit.h"
-#include "platform/window_ui.h"
 
 class CaptureDisplay : public testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include "driver/initial_values.h"
 #include "driver/options_dialog.h"
 #include "platform/capture/capture_platform.h"
+#include "platform/clock.h"
 #include "show/show_values.h"
 
 // Records the commands the dialog procedure receives, then hands them to the real one.

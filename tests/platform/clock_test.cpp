@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/window_ui.h"
+#include "platform/clock.h"
 
 // The readings follow the system's monotonic time in milliseconds.
 TEST(TimeGetTime, AdvancesInMilliseconds) {

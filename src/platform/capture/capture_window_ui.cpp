@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/capture/capture_platform.h"
+#include "platform/clock.h"
 #include "platform/window_ui.h"
 #include "resources/dialog_ids.h"
 #include "resources/dialog_templates.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/window_ui.h"
+#include "platform/clock.h"
 
 uint32_t timeGetTime() {
   using namespace std::chrono;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/win32/win32_system.h"
 #include "platform/window_ui.h"
 
