@@ -89,22 +89,6 @@ TEST_F(CaptureAudio, SpectrumIsTheFileAtThePlayPositionOfTheSimulatedClock) {
   }
 }
 
-TEST_F(CaptureAudio, PlayPositionIsExactIntegerArithmetic) {
-  const struct {
-    int64_t frames;
-    int rate, fps;
-    int64_t position;
-  } cases[] = {
-      {0, 44100, 60, 0},          {1, 44100, 60, 735},         {60, 44100, 60, 44100},
-      {1, 48000, 7, 6857},        {7, 48000, 7, 48000},        {15001, 44100, 60, 11025735},
-      {999999999, 44100, 1, 44099999955900},  // No drift and no overflow over the longest capture
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(SimulatedPlayPosition(c.frames, c.rate, c.fps), c.position)
-        << c.frames << " frames at " << c.rate << " Hz and " << c.fps << " fps";
-  }
-}
-
 TEST_F(CaptureAudio, FailedStreamGivesHandleZeroAnErrorAndAnUntouchedSpectrum) {
   const std::string notOgg = folder_ + "/notes.txt";
   FILE* file = std::fopen(notOgg.c_str(), "w");

@@ -58,6 +58,22 @@ static void ExpectWindow(SimulatedPlayback& playback, const PlaybackFixture& fix
   }
 }
 
+TEST(SimulatedPlayPosition, IsExactIntegerArithmetic) {
+  const struct {
+    int64_t frames;
+    int rate, fps;
+    int64_t position;
+  } cases[] = {
+      {0, 44100, 60, 0},          {1, 44100, 60, 735},         {60, 44100, 60, 44100},
+      {1, 48000, 7, 6857},        {7, 48000, 7, 48000},        {15001, 44100, 60, 11025735},
+      {999999999, 44100, 1, 44099999955900},  // No drift and no overflow over the longest capture
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SimulatedPlayPosition(c.frames, c.rate, c.fps), c.position)
+        << c.frames << " frames at " << c.rate << " Hz and " << c.fps << " fps";
+  }
+}
+
 TEST(SimulatedPlayback, WindowsFollowTheLoopedMusicForwardsAndBackwards) {
   const PlaybackFixture fixture = MakeFixture(20000);
   const int64_t length = static_cast<int64_t>(fixture.mono.size());

@@ -39,11 +39,6 @@ CaptureMusicState CaptureMusic() {
   return {Audio.playback != nullptr, Audio.playing, Audio.muted, Audio.playStartFrame, Audio.path};
 }
 
-int64_t SimulatedPlayPosition(int64_t frames, int rate, int fps) {
-  // Exact integer arithmetic: frame n of a play is heard at floor(n * rate / fps).
-  return frames * rate / fps;
-}
-
 uint32_t BASS_GetVersion() { return kAudioLibraryVersion; }
 
 bool BASS_Init(int, uint32_t, uint32_t, WindowHandle) {

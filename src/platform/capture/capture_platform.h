@@ -64,7 +64,5 @@ void ResetCaptureDisplay();
 int64_t CaptureFramesPresented();
 // The simulated millisecond clock after frames presented frames at fps: floor(frames * 1000 / fps).
 uint32_t SimulatedClockMs(int64_t frames, int fps);
-// The play position in samples, frames after the play start, at rate samples per second and fps.
-int64_t SimulatedPlayPosition(int64_t frames, int rate, int fps);
 // What the show did with its music so far.
 CaptureMusicState CaptureMusic();

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/capture/capture_platform.h"
 #include "platform/common/spectrum.h"
 
 constexpr long kDecodeChunk = 4096;  // Frames decoded per read
+
+int64_t SimulatedPlayPosition(int64_t frames, int rate, int fps) {
+  // Exact integer arithmetic: frame n of a play is heard at floor(n * rate / fps).
+  return frames * rate / fps;
+}
 
 SimulatedPlayback::SimulatedPlayback(std::unique_ptr<MusicFile> file)
     : file_(std::move(file)),
@@ -20,7 +24,7 @@ SimulatedPlayback::SimulatedPlayback(std::unique_ptr<MusicFile> file)
 
 int64_t SimulatedPlayback::PositionAt(int64_t frames, int fps) const {
   const std::vector<MusicLink>& links = file_->Links();
-  // One rate: exact integer arithmetic, frame n of a play is heard at floor(n * rate / fps).
+  // One rate: exact integer arithmetic.
   if (links.size() == 1) return SimulatedPlayPosition(frames, links.front().rate, fps);
   // Several: the pass and the stretch that the time falls in, in double precision, which
   // is exact to far less than a sample over any show and the same on every system.

@@ -13,6 +13,9 @@
 
 constexpr int kPlaybackHistory = 16384;  // Mono samples kept behind the decoded end; a power of two
 
+// The play position in samples, frames after the play start, at rate samples per second and fps.
+int64_t SimulatedPlayPosition(int64_t frames, int rate, int fps);
+
 class SimulatedPlayback {
  public:
   // Takes over an opened music file.
