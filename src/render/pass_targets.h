@@ -1,21 +1,8 @@
 #pragma once
 // The builds of the frame's pixel loops: the plain one for the baseline processor, and wider
 // vector code on x86-64 processors that have it, chosen at run time. Every build gives the
-// same pixels. The loops themselves are in pass_loops.cpp.
-
-// The wide builds are for x86-64 with GCC or Clang; elsewhere only the plain build exists.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define KIRA_WIDE_PASS_VECTORS 1
-#define KIRA_TARGET(features) __attribute__((target(features)))
-#define KIRA_AVX512 "avx512f,avx512bw,avx512vl,avx512dq"
-#else
-#define KIRA_WIDE_PASS_VECTORS 0
-#endif
-
-// File-local helpers of the loops, always inlined so that each build compiles them for its own
-// instruction set.
-#define KIRA_INLINE static inline __attribute__((always_inline))
-#define KIRA_ALWAYS_INLINE __attribute__((always_inline))
+// same pixels. The loops themselves, and the compiler attributes that make the builds, are in
+// pass_loops.cpp.
 
 // Builds of the pixel loops; the passes use the widest this processor runs.
 enum class PassVectors { Plain, Avx2, Avx512 };
