@@ -31,17 +31,18 @@ assets              common
 sequencer           common show seam
 render              common show seam assets sequencer
 driver              common show seam assets sequencer render resources
-src/driver/main.cpp common show seam driver platform/sdl
+src/driver/main.cpp common show seam assets sequencer render resources driver platform/sdl
 capture             common show seam assets sequencer render driver platform/common platform/capture
 seam                -
 platform/common     common seam
 platform/sdl        common seam platform/common resources
-platform/gtk        common seam resources
+src/platform/sdl/cpu_scaler.h common seam render/pass_targets.h
+platform/gtk        common seam resources platform/sdl
 platform/win32      common seam
 platform/capture    common seam platform/common resources
 resources           common seam
 tools               common resources
-bench               common show seam assets sequencer render driver platform/common platform/sdl
+bench               common show seam assets sequencer render driver platform/common platform/sdl tools
 tests/common        common
 tests/assets        common assets tools
 tests/sequencer     common show seam sequencer driver/initial_values.h
@@ -55,9 +56,13 @@ tests/windows       capture
 tests/resources     common resources
 tests/fuzz          common show seam assets sequencer driver platform/common capture
 tests/e2e           -
+tests/tools         common show seam assets sequencer render driver capture platform/common platform/capture tools
 TABLE
 # kira's main (src/driver/main.cpp) is the one file of the driver that knows its platform:
-# it sets the desktop's pacing. The capture platform's dialog test drives the show's own
+# it sets the desktop's pacing. GTK's dialog shares the SDL platform's handler of a lost
+# display. The processor scaler of the SDL display takes the pass loops' choice of vector
+# build; that choice belongs on the ground floor, and until it moves there the scaler's
+# header is the one way up from the platform to the show. The capture platform's dialog test drives the show's own
 # dialog procedure. Tests of the sequencer and the renderer start clean with the driver's
 # start-up routine, as every test does.
 
