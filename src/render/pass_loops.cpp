@@ -7,28 +7,8 @@
 #include <cstring>
 
 #include "assets/picture_set.h"
+#include "common/vector_targets.h"
 #include "render/frame_composer.h"
-
-// The wide builds are for x86-64 with GCC or Clang; elsewhere only the plain build exists.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define KIRA_WIDE_PASS_VECTORS 1
-#else
-#define KIRA_WIDE_PASS_VECTORS 0
-#endif
-
-#if KIRA_WIDE_PASS_VECTORS
-#include <immintrin.h>
-
-// The AVX-512 subsets the widest build needs, listed once: EACH(feature) joined by AND makes
-// both the compiler's target string and the processor's check.
-#define KIRA_AVX512_FEATURES(EACH, AND) EACH(avx512f) AND EACH(avx512bw) AND EACH(avx512vl) AND EACH(avx512dq)
-#define KIRA_FEATURE_NAME(feature) #feature
-#define KIRA_FEATURE_RUNS(feature) __builtin_cpu_supports(#feature)
-// Compiles a function for the instruction-set features named.
-#define KIRA_TARGET(features) __attribute__((target(features)))
-// The features of the AVX-512 build, "avx512f,avx512bw,avx512vl,avx512dq".
-#define KIRA_AVX512 KIRA_AVX512_FEATURES(KIRA_FEATURE_NAME, ",")
-#endif
 
 // File-local helpers of the loops, always inlined so that each build compiles them for its own
 // instruction set.

@@ -1,8 +1,8 @@
 #pragma once
 // The builds of the frame's pixel loops: the plain one for the baseline processor, and wider
 // vector code on x86-64 processors that have it, chosen at run time. Every build gives the
-// same pixels. The loops themselves, and the compiler attributes that make the builds, are in
-// pass_loops.cpp.
+// same pixels. The loops themselves are in pass_loops.cpp, and the compiler attributes that
+// make the builds in common/vector_targets.h, which only the files of such loops include.
 
 // Builds of the pixel loops; the passes use the widest this processor runs.
 enum class PassVectors { Plain, Avx2, Avx512 };

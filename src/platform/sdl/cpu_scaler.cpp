@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if KIRA_WIDE_PASS_VECTORS
-#include <immintrin.h>
-#endif
+#include "common/vector_targets.h"
 
 constexpr int kAvx2Lanes = 8;     // Pixels of one AVX2 vector
 constexpr int kAvx512Lanes = 16;  // Pixels of one AVX-512 vector
