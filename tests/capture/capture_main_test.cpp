@@ -786,7 +786,7 @@ TEST_F(KiraCapture, AnAppendOnlyFolderIsFoundBeforeRendering) {
     EXPECT_EQ(FolderEntries(out), (std::vector<std::string>{"old.csv", "png"}));
     EXPECT_TRUE(FolderEntries(out + "/png").empty());
   }
-  std::system(("chattr -a " + out + " " + out + "/png").c_str());
+  EXPECT_EQ(std::system(("chattr -a " + out + " " + out + "/png").c_str()), 0);
   EXPECT_EQ(FileContents(out + "/old.csv"), "kept");
 }
 
