@@ -1,9 +1,10 @@
 #pragma once
 // How kira-capture ends when it is interrupted (Ctrl-C, a closed terminal or console, a
-// termination request, an abort): ffmpeg is stopped, unfinished files are removed, and the
-// process ends as the interruption would have ended it. The clean-up is in interrupts.cpp;
-// how an interruption arrives and is held back, one file per system (posix/interrupts.cpp:
-// signal handlers; win32/interrupts.cpp: the console's control handler).
+// termination request, an abort or a fault): ffmpeg is stopped, unfinished files are
+// removed, and the process ends as the interruption would have ended it. The clean-up is
+// in interrupts.cpp; how an interruption arrives and is held back, one file per system
+// (posix/interrupts.cpp: signal handlers; win32/interrupts.cpp: the console's control
+// handler).
 
 // Installs the handlers; a stopped ffmpeg then shows as a failed write, not as this process's end.
 void InstallInterruptHandlers();

@@ -12,9 +12,13 @@
 static constexpr int kInterruptSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
                                             SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF};
 
+// The signals of a fault within: a library that aborts (FFTW does when memory runs out)
+// or that uses memory it could not get (libvorbis's decoder does not check every
+// allocation, so a tight address-space limit can make it fault). Never held back.
+static constexpr int kFaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+
 // An interrupted capture removes its unfinished files and stops ffmpeg, then ends as
-// the signal would have ended it; so does one that a library aborts (FFTW does when
-// memory runs out).
+// the signal would have ended it; so does one that ends by a fault.
 static void Interrupted(int signal) {
   CleanUpInterruptedCapture();
   std::signal(signal, SIG_DFL);
@@ -34,7 +38,13 @@ void InstallInterruptHandlers() {
   for (int signal : kInterruptSignals) {
     if (!Ignored(signal)) std::signal(signal, Interrupted);
   }
-  std::signal(SIGABRT, Interrupted);
+  for (int signal : kFaultSignals) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer reports a fault itself, with where it happened.
+    if (signal != SIGABRT) continue;
+#endif
+    std::signal(signal, Interrupted);
+  }
 }
 
 // The signal mask from before HoldInterrupts, restored by ReleaseInterrupts.
