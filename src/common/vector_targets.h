@@ -1,7 +1,7 @@
 #pragma once
 // The compiler attributes that make the wide builds of pixel loops, for the two files that
 // hold such loops (render/pass_loops.cpp and the SDL display's processor scaler). Only those
-// files include this; the choice among the builds is in render/pass_targets.h.
+// files include this; the choice among the builds is in common/vector_builds.h.
 
 // The wide builds are for x86-64 with GCC or Clang; elsewhere only the plain build exists.
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -36,7 +36,6 @@ capture             common show seam assets sequencer render driver platform/com
 seam                -
 platform/common     common seam
 platform/sdl        common seam platform/common resources
-src/platform/sdl/cpu_scaler.h common seam render/pass_targets.h
 platform/gtk        common seam resources platform/sdl
 platform/win32      common seam
 platform/capture    common seam platform/common resources
@@ -60,9 +59,7 @@ tests/tools         common show seam assets sequencer render driver capture plat
 TABLE
 # kira's main (src/driver/main.cpp) is the one file of the driver that knows its platform:
 # it sets the desktop's pacing. GTK's dialog shares the SDL platform's handler of a lost
-# display. The processor scaler of the SDL display takes the pass loops' choice of vector
-# build; that choice belongs on the ground floor, and until it moves there the scaler's
-# header is the one way up from the platform to the show. The capture platform's dialog test drives the show's own
+# display. The capture platform's dialog test drives the show's own
 # dialog procedure. Tests of the sequencer and the renderer start clean with the driver's
 # start-up routine, as every test does.
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/pass_targets.h"
+#include "common/vector_builds.h"
 
 // Whether a full screen scales by the largest whole multiple that fits, letterboxed on
 // all sides (kira --integer-scale), or fills the screen's height or width; call before
