@@ -51,7 +51,7 @@ tests/fake_platform common seam
 tests/platform      common seam platform/common platform/sdl platform/gtk platform/capture resources tools
 tests/platform/capture_window_ui_test.cpp common seam platform/capture show driver/initial_values.h driver/options_dialog.h
 tests/capture       common show seam sequencer driver platform/common platform/capture capture
-tests/windows       capture
+tests/windows       capture tests/capture
 tests/resources     common resources
 tests/fuzz          common show seam assets sequencer driver platform/common capture
 tests/e2e           -
