@@ -19,7 +19,7 @@
 static void ReportUnplayableMusic(const char* path, int code) {
   std::error_code error;
   const char* reason = !std::filesystem::exists(path, error) ? "it does not exist"
-                       : code == kAudioErrorFileFormat      ? "it is not Ogg Vorbis, or it is damaged"
+                       : code == kAudioErrorFileFormat      ? "it is not music kira can read, or it is damaged"
                                                             : "it cannot be read";
   std::fprintf(stderr, "kira: cannot play the music %s: %s; the show runs in silence\n", path, reason);
 }
