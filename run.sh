@@ -86,7 +86,9 @@ fi
 
 # Which music, and what it is called in the messages.
 if [ $# -eq 1 ]; then
-  music=$(realpath -- "$1")
+  # The dot keeps a name's own trailing newlines from being trimmed with realpath's.
+  music=$(realpath -- "$1" && echo .)
+  music=${music%$'\n.'}
   say "playing your music, $music"
 elif [ -f "$PWD/qx-kirara.ogg" ]; then
   music=$PWD/qx-kirara.ogg
@@ -96,12 +98,11 @@ else
   say "no qx-kirara.ogg here, so playing the demo track, $music"
 fi
 
-# The show reads kirara.txt from the folder it runs in: a folder with a link to the
-# settings of the current directory, if any. The music, in whatever format it is in, is
-# handed to the show by its path.
-show_dir=$build/show-run
-mkdir -p "$show_dir"
-rm -f "$show_dir/qx-kirara.ogg" "$show_dir/qx-kirara.ogg.part" "$show_dir/kirara.txt"
+# The show reads kirara.txt from the folder it runs in: a folder of this run's own (two
+# runs at once must not share one) with a link to the settings of the current directory,
+# if any. The music, in whatever format it is in, is handed to the show by its path.
+show_dir=$(mktemp -d "$build/show-run.XXXXXX")
+trap 'rm -rf "$show_dir"' EXIT
 if [ -f "$PWD/kirara.txt" ]; then ln -s "$PWD/kirara.txt" "$show_dir/kirara.txt"; fi
 
 # Renders the show to a video in the current directory, under a name not yet taken.

@@ -15,7 +15,7 @@ build=$work/build
 mkdir -p "$build/show"
 cat >"$build/kira" <<'FAKE'
 #!/usr/bin/env bash
-echo "kira $* params=$(cat kirara.txt 2>/dev/null)" >>"$FAKE_LOG"
+echo "kira $* params=$(cat kirara.txt 2>/dev/null) last=$(printf %q "${@: -1}") dir=$PWD" >>"$FAKE_LOG"
 exit "${FAKE_KIRA_STATUS:-0}"
 FAKE
 cat >"$build/kira-capture" <<'FAKE'
@@ -58,6 +58,11 @@ problem() {
   failures=$((failures + 1))
 }
 expect_log() { grep -qF -- "$1" "$log" || problem "the stand-ins were not given: $1"; }
+# The same, for the video made instead: its show folder is the run's own, show-run.XXXXXX.
+expect_capture() {
+  grep -qE -- "^kira-capture $1--dir $build/show-run\.[A-Za-z0-9]{6} --music $2 --video $3\$" "$log" ||
+    problem "kira-capture was not given: $1--dir $build/show-run.XXXXXX --music $2 --video $3"
+}
 expect_said() { grep -qF -- "$1" "$out" || problem "run.sh did not say: $1"; }
 expect_no_show() { [ ! -s "$log" ] || problem "a program was started"; }
 
@@ -77,8 +82,20 @@ expect_said "playing your own music"
 for file in song.ogg song.mp3 song.flac song.wav opus.ogg vorbis.mka; do
   run "argument-$file" 0 "$music/$file"
   expect_log "kira -- $music/$file params="
-  [ ! -e "$build/show-run/qx-kirara.ogg" ] || problem "music was copied or converted into the show folder"
 done
+# Each run has a show folder of its own, removed when it ends; none holds the music.
+[ "$(sed -n 's/.* dir=//p' "$work"/case-argument-*.log | sort -u | wc -l)" -eq 6 ] ||
+  problem "runs shared a show folder"
+ls -d "$build"/show-run* >/dev/null 2>&1 && problem "a show folder was left behind"
+
+# Names are taken as they are: one ending in a newline, one starting with a dash.
+odd=$music/"odd"$'\n'
+cp "$music/song.wav" "$odd"
+run newline 0 "$odd"
+expect_log "last=$(printf %q "$odd") "
+mkdir -p "$work/case-dash" && cp "$music/song.wav" "$work/case-dash/-x.ogg"
+run dash 0 -- -x.ogg
+expect_log "kira -- $here/-x.ogg params="
 mkdir -p "$work/case-own-wav" && cp "$music/song.wav" "$work/case-own-wav/qx-kirara.ogg"
 run own-wav 0
 expect_log "kira -- $here/qx-kirara.ogg"
@@ -98,12 +115,12 @@ FAKE_KIRA_STATUS=1 run cancel 1
 [ ! -e "$here/kira.mp4" ] || problem "a video after Cancel"
 FAKE_KIRA_STATUS=3 run display-failure 0
 expect_said "the show could not open its window, so the show is rendered to $here/kira.mp4"
-expect_log "kira-capture --dir $build/show-run --music $build/show/qx-kirara.ogg --video $here/kira.mp4"
+expect_capture "" "$build/show/qx-kirara.ogg" "$here/kira.mp4"
 # --gentle reaches the show, and the video made instead.
 run gentle 0 --gentle "$music/song.ogg"
 expect_log "kira --gentle -- $music/song.ogg"
 FAKE_KIRA_STATUS=3 run gentle-video 0 --gentle
-expect_log "kira-capture --gentle --dir $build/show-run --music $build/show/qx-kirara.ogg --video $here/kira.mp4"
+expect_capture "--gentle " "$build/show/qx-kirara.ogg" "$here/kira.mp4"
 
 # A Wayland session without X is a display too: the show starts.
 unset DISPLAY
@@ -114,7 +131,7 @@ grep -q "^kira-capture " "$log" && problem "a video was rendered in a Wayland se
 # Without a display: a video under a name not yet taken.
 mkdir -p "$work/case-taken" && touch "$work/case-taken/kira.mp4" "$work/case-taken/kira-1.mp4"
 run taken 0
-expect_log "kira-capture --dir $build/show-run --music $build/show/qx-kirara.ogg --video $here/kira-2.mp4"
+expect_capture "" "$build/show/qx-kirara.ogg" "$here/kira-2.mp4"
 grep -q "^kira " "$log" && problem "kira was started without a display"
 [ ! -s "$here/kira.mp4" ] || problem "kira.mp4 was replaced"
 
