@@ -232,6 +232,7 @@ TEST_F(MusicFileTest, ChainedLinksOfDifferentRatesAreReadAtTheirOwnRates) {
 }
 
 constexpr int64_t kMaxBytesRead = int64_t{64} << 20;  // Far more than the music, far less than the tails below
+constexpr int kFewLinks = 5;  // Links of a chained file that plays, as real ones have
 
 // Bytes this process has read from files so far (Linux's rchar), or 0 where the system
 // does not count them.
@@ -310,6 +311,57 @@ TEST_F(MusicFileTest, WhatFollowsTheLastPageIsNeitherReadNorPlayed) {
     EXPECT_LT(BytesReadSoFar() - readBefore, kMaxBytesRead) << c.what;
     music.reset();  // An open file cannot be removed on Windows
     std::filesystem::remove(path);
+  }
+}
+
+// What a file holds cannot make opening it cost more than its size: a run of false
+// capture patterns ("OggS" over and over, no page among them) after the music, or in
+// place of it, is searched once, not once per pattern; and a chained file of more links
+// than any real one has (each costs the decoder its headers and tables) cannot be played.
+TEST_F(MusicFileTest, FalsePagesAndEndlessLinksCostNoMoreThanTheFile) {
+  std::string patterns;
+  for (int i = 0; i < (8 << 20) / 4; ++i) patterns += "OggS";
+  const std::vector<char> song = ReadBytes(stereo48k);
+  int songLength = 0;
+  {
+    int error = 0;
+    songLength = static_cast<int>(MusicFile::Open(stereo48k.c_str(), error)->LengthFrames());
+  }
+  std::vector<int> rates(300, 8000);
+  std::vector<std::vector<float>> links(rates.size(), SineFrames(8000, 1, 8, 440.0, 0.5, {0}));
+  ASSERT_TRUE(WriteChainedOggVorbis(folder + "/300-links.ogg", rates, links));
+  rates.resize(kFewLinks);
+  links.resize(kFewLinks);
+  ASSERT_TRUE(WriteChainedOggVorbis(folder + "/few-links.ogg", rates, links));
+
+  const struct {
+    const char* what;
+    std::string path;
+    std::vector<char> bytes;  // Written to path first, when not empty
+    int length;               // Frames it plays, or 0 when it cannot be played
+  } cases[] = {
+      {"a song, then 8 MB of capture patterns", folder + "/then-patterns.ogg", song, songLength},
+      {"8 MB of capture patterns alone", folder + "/patterns.ogg", {}, 0},
+      {"300 tiny links", folder + "/300-links.ogg", {}, 0},
+      {"a few tiny links", folder + "/few-links.ogg", {}, 8 * kFewLinks},
+  };
+  for (const auto& c : cases) {
+    if (c.path.find("patterns") != std::string::npos) {
+      std::vector<char> bytes = c.bytes;
+      bytes.insert(bytes.end(), patterns.begin(), patterns.end());
+      WriteBytes(c.path, bytes, bytes.size());
+    }
+    const int64_t readBefore = BytesReadSoFar();
+    int error = -1;
+    auto music = MusicFile::Open(c.path.c_str(), error);
+    if (c.length == 0) {
+      EXPECT_EQ(music, nullptr) << c.what;
+      EXPECT_EQ(error, kAudioErrorFileFormat) << c.what;
+    } else {
+      ASSERT_NE(music, nullptr) << c.what;
+      EXPECT_EQ(ReadToEnd(*music), c.length) << c.what;
+    }
+    EXPECT_LT(BytesReadSoFar() - readBefore, kMaxBytesRead) << c.what;
   }
 }
 

@@ -24,6 +24,16 @@ constexpr long kMaxFramesPerDecode = 4096;  // Frames asked of libvorbisfile at 
 // itself searches for the first page, so whatever it would open still opens.
 constexpr int64_t kMaxGapBytes = int64_t{1} << 22;
 constexpr int kPageHeaderBytes = 27;  // An Ogg page header before its segment table
+constexpr unsigned char kBeginsStream = 0x02;  // Header flag of the first page of a logical stream
+// Logical streams an Ogg file may begin before it is not music: a chained file has a
+// handful of links, and each costs libvorbisfile its headers and tables as it opens.
+constexpr int kMaxOggStreams = 256;
+
+// What the page walk finds: where the pages end, and how many logical streams begin.
+struct OggExtent {
+  int64_t end = 0;
+  int streams = 0;
+};
 // A file of at most this many frames is decoded once when it opens: looping it from
 // memory costs nothing, where a seek back to its start for every pass would.
 constexpr int64_t kMaxFramesInMemory = int64_t{1} << 16;
@@ -92,28 +102,48 @@ static bool ReadAt(FILE* file, int64_t offset, unsigned char* bytes, size_t coun
   return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(bytes, 1, count, file) == count;
 }
 
-// Offset of the first "OggS" at from .. from + kMaxGapBytes - 1, or -1 when there is none.
-static int64_t FindCapturePattern(FILE* file, int64_t from, int64_t size) {
-  constexpr size_t kBlock = 1 << 16;
+// The bytes of one stretch of a file, read once: a search that resumes just past a false
+// capture pattern finds the rest of the stretch already here instead of reading it again.
+struct ScanWindow {
+  static constexpr size_t kBlock = size_t{1} << 16;  // Bytes read at a time
+  FILE* file = nullptr;
+  int64_t start = 0;  // File offset of bytes[0]
+  size_t count = 0;   // Bytes held
+  std::vector<unsigned char> bytes = std::vector<unsigned char>(kBlock);
+};
+
+// Offset of the first "OggS" at from .. stop - 1, or -1 when there is none. Reads each
+// byte of the stretch at most once across the calls of one walk (plus three of overlap).
+static int64_t FindCapturePattern(ScanWindow& window, int64_t from, int64_t stop) {
   static constexpr unsigned char kPattern[4] = {'O', 'g', 'g', 'S'};
-  std::vector<unsigned char> block(kBlock);
-  const int64_t stop = std::min(size, from + kMaxGapBytes);
-  // Blocks overlap by three bytes, so that a pattern across a block boundary is found.
-  for (int64_t at = from; at + 3 < stop; at += kBlock - 3) {
-    const size_t count = static_cast<size_t>(std::min<int64_t>(kBlock, stop - at));
-    if (!ReadAt(file, at, block.data(), count)) return -1;
-    const auto found = std::search(block.begin(), block.begin() + static_cast<long>(count), kPattern, kPattern + 4);
-    if (found != block.begin() + static_cast<long>(count)) return at + (found - block.begin());
+  for (int64_t at = from; at + 4 <= stop;) {
+    const bool held = at >= window.start && at + 4 <= window.start + static_cast<int64_t>(window.count);
+    if (!held) {
+      const size_t count = static_cast<size_t>(std::min<int64_t>(ScanWindow::kBlock, stop - at));
+      if (!ReadAt(window.file, at, window.bytes.data(), count)) return -1;
+      window.start = at;
+      window.count = count;
+    }
+    const auto first = window.bytes.begin() + (at - window.start);
+    const auto last = window.bytes.begin() + std::min<int64_t>(static_cast<int64_t>(window.count), stop - window.start);
+    const auto found = std::search(first, last, kPattern, kPattern + 4);
+    if (found != last) return window.start + (found - window.bytes.begin());
+    // A pattern across the window's end starts in its last three bytes.
+    at = window.start + static_cast<int64_t>(window.count) - 3;
   }
   return -1;
 }
 
 // Where the decoder's view of the file ends: just after the last Ogg page that a walk
-// from page to page reaches, the walk searching at most kMaxGapBytes past damage for
-// the next page. It reads the page headers and at most kMaxGapBytes more, whatever the
-// file's size. A file with no page at all keeps its first kMaxGapBytes, for the decoder
-// to judge.
-static int64_t FindMusicEnd(FILE* file, int64_t size) {
+// from page to page reaches, the walk searching at most kMaxGapBytes past the last page
+// (or the file's start) for the next one, however many false capture patterns lie in
+// between. It reads the page headers and at most kMaxGapBytes more, whatever the file's
+// size. A file with no page at all keeps its first kMaxGapBytes, for the decoder to judge.
+// Also counts the pages that begin a logical stream: one per link of a chained file.
+static OggExtent FindMusicEnd(FILE* file, int64_t size) {
+  OggExtent extent;
+  ScanWindow window;
+  window.file = file;
   int64_t position = 0;
   int64_t end = -1;
   unsigned char header[kPageHeaderBytes + 255];
@@ -123,15 +153,18 @@ static int64_t FindMusicEnd(FILE* file, int64_t size) {
     if (isPage) {
       int64_t length = kPageHeaderBytes + header[26];
       for (int segment = 0; segment < header[26]; ++segment) length += header[kPageHeaderBytes + segment];
+      if ((header[5] & kBeginsStream) != 0) ++extent.streams;
       // A page cut short by the end of the file is the decoder's to judge.
       position = std::min(size, position + length);
       end = position;
       continue;
     }
-    position = FindCapturePattern(file, position + 1, size);
+    const int64_t gapStart = std::max<int64_t>(end, 0);
+    position = FindCapturePattern(window, position + 1, std::min(size, gapStart + kMaxGapBytes));
     if (position < 0) break;
   }
-  return end >= 0 ? end : std::min(size, kMaxGapBytes);
+  extent.end = end >= 0 ? end : std::min(size, kMaxGapBytes);
+  return extent;
 }
 
 // The stretches of one rate of an opened file, from the decoder's table of links; false
@@ -228,7 +261,13 @@ std::unique_ptr<MusicFile> MusicFile::Open(const char* path, int& errorCode) {
   }
 
   auto impl = std::make_unique<Impl>();
-  impl->span = {file, 0, FindMusicEnd(file, static_cast<int64_t>(info.st_size))};
+  const OggExtent extent = FindMusicEnd(file, static_cast<int64_t>(info.st_size));
+  if (extent.streams > kMaxOggStreams) {
+    std::fclose(file);
+    errorCode = kAudioErrorFileFormat;
+    return nullptr;
+  }
+  impl->span = {file, 0, extent.end};
   const ov_callbacks callbacks = {ReadFromSpan, SeekInSpan, CloseSpan, TellInSpan};
   if (std::fseek(file, 0, SEEK_SET) != 0 || ov_open_callbacks(&impl->span, &impl->vorbis, nullptr, 0, callbacks) != 0) {
     // Not Ogg Vorbis: FFmpeg reads it, or nothing does. On failure libvorbisfile leaves
