@@ -516,7 +516,9 @@ Output (relative paths start from the folder kira-capture was started in):
   --version          show the version and exit
 
 An output appears only when it is complete: a stopped or failed capture leaves
-no part of it behind. {streams}
+no part of its video or trace behind. PNG frames are files of their own, each
+written whole: those finished before a stop stay (under -y, in place of the
+frames they replaced). {streams}
 
 Exit status: 0 done; 1 failed while working (music that cannot be played, an
 output that cannot be written, ffmpeg failed); 2 bad arguments, nothing done.
