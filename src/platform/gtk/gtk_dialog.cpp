@@ -19,6 +19,8 @@
 #include "resources/program_icon.h"
 
 constexpr DialogResult kDialogUnavailable = -1;  // DialogBoxParamA's answer when no dialog can be made
+constexpr int kToolkitAttempts = 3;              // Tries to reach the display before the dialog is given up
+constexpr gulong kToolkitRetryMicros = 100000;   // Pause between those tries
 constexpr int kMessageBoxDismissed = 1;          // MessageBoxA's answer: OK was pressed
 constexpr int kButtonClicked = 0;                // Notification code carried by a command in its high 16 bits
 constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";  // Measures base units
@@ -71,7 +73,13 @@ static bool StartToolkit() {
     // The dialog draws nothing with OpenGL, so GTK need not load a GL driver to probe it
     // (tens of megabytes kept for the whole show). A user's own setting wins.
     g_setenv("GDK_GL", "disable", FALSE);
-    started = gtk_init_check(nullptr, nullptr);
+    // A first connection to a display that has only just started (a test's own X server)
+    // now and then fails although the next one, a moment later, succeeds; a display that
+    // is not there costs these tries a fraction of a second before the show says so.
+    for (int attempt = 1; !started && attempt <= kToolkitAttempts; ++attempt) {
+      if (attempt > 1) g_usleep(kToolkitRetryMicros);
+      started = gtk_init_check(nullptr, nullptr);
+    }
     if (started) ExitOnLostDisplay();
   }
   return started;
