@@ -100,12 +100,16 @@ TEST(PortableTrig, HardToRoundInputsTakeTheFullSeries) {
 
 // Past 2^30 the reduction would lose bits (k times a part of pi/2 is no longer exact
 // beyond 2^32): there the C library answers, on every system the same as calling it.
+// Checked against glibc, whose answers are correctly rounded as the compiler's own
+// folding of std::sin on these constants is; Windows' C library may differ in the last bit.
+#if defined(__GLIBC__)
 TEST(PortableTrig, BeyondTheReductionLimitTheCLibraryAnswers) {
   for (const double x : {1073741825.5, 4294967297.25, 7984308645.3256445, -7984308645.3256445, 1e11 + 0.5, 3e15}) {
     EXPECT_EQ(PortableSin(x), std::sin(x)) << std::hexfloat << x;
     EXPECT_EQ(PortableCos(x), std::cos(x)) << std::hexfloat << x;
   }
 }
+#endif
 
 #if defined(__GLIBC__) && defined(__x86_64__)
 // Nearest to the 64-bit-mantissa value of glibc's long double routines, wherever those are
