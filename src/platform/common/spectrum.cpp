@@ -22,7 +22,10 @@ SpectrumAnalyser::SpectrumAnalyser() : impl_(std::make_unique<Impl>()) {
   std::lock_guard<std::mutex> lock(PlannerLock);
   impl_->input = fftwf_alloc_real(kSpectrumWindow);
   impl_->output = fftwf_alloc_complex(kSpectrumWindow / 2 + 1);
-  impl_->plan = fftwf_plan_dft_r2c_1d(kSpectrumWindow, impl_->input, impl_->output, FFTW_ESTIMATE);
+  // Scalar codelets only: with vector ones the plan, and so the sums' order and the last
+  // bits of every bin, would depend on the processor the show runs on and on the build
+  // (x86 AVX, a WebAssembly or Windows FFTW). Scalar, every platform computes the same bits.
+  impl_->plan = fftwf_plan_dft_r2c_1d(kSpectrumWindow, impl_->input, impl_->output, FFTW_ESTIMATE | FFTW_NO_SIMD);
   for (int n = 0; n < kSpectrumWindow; ++n) {
     impl_->window[n] = static_cast<float>(0.5 - 0.5 * PortableCos(2.0 * std::numbers::pi * n / kSpectrumWindow));
   }
