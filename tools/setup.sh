@@ -17,12 +17,14 @@ run_packages=(
 )
 # The tests, the sanitized and fuzz builds, the benchmarks, the end-to-end tests under
 # Xvfb with a window manager, and the tests of the package (file, for CPack's checks of
-# the programs; lintian and appstream's validator) and of the shell completion.
+# the programs; lintian and appstream's validator) and of the shell completion; a
+# PulseAudio server of the test's own with parec, to record what the programs play.
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick openbox x11-utils libxfixes-dev time file bash-completion
   lintian appstream
+  pulseaudio pulseaudio-utils
   # The Windows programs: the cross compiler, Wine to test them, and what fetching and
   # building the libraries from Debian's sources needs (tools/windows/build_deps.sh).
   g++-mingw-w64-x86-64-posix wine64 dpkg-dev zip

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # One end-to-end case of the real kira program: its own X server (Xvfb), real key
 # events (xdotool), screenshots (ImageMagick), in a fresh folder with a short music file.
-# The full-screen case runs under a window manager (openbox), as a desktop would.
+# The full-screen case runs under a window manager (openbox), as a desktop would; the
+# sound case plays into a PulseAudio server of its own.
 #   kira_e2e.sh CASE KIRA WRITE_TEST_OGG X_PROBE
 # CASE: dialog-escape | dialog-close | window-escape | window-destroyed | missing-music |
 #       music-given | no-display | fullscreen-escape | fullscreen-scaled | fullscreen-integer |
-#       display-lost | arguments | unpaced
+#       display-lost | arguments | unpaced | sound
 set -euo pipefail
 
 case_name=$1
@@ -18,6 +19,7 @@ window_wait_s=40    # A frame must appear within this many seconds; a window wai
 # the whole heap for leaks on the way out, so it gets longer.
 escape_exit_s=${KIRA_E2E_EXIT_SECONDS:-2}
 display_failure_status=3  # kira's exit status after the display kit's error
+sound_recordings=10  # Recordings of the sound server's sink, of which one must hold sound
 program_name=kira
 
 fail() {
@@ -53,10 +55,12 @@ cleanup() {
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
+  stop_pulse
   rm -rf "$work"
 }
 trap cleanup EXIT
 source "$(cd "$(dirname "$0")" && pwd)/x_session.sh"
+source "$(cd "$(dirname "$0")" && pwd)/pulse_session.sh"
 
 cd "$work"
 case "$case_name" in
@@ -341,6 +345,18 @@ case "$case_name" in
     wait_window kira
     regions_max "$work/shot.png" 1920x156+0+0 1920x157+0+923 448x1080+0+0 448x1080+1472+0 1x768+448+156
     [ "${maxima[*]}" = "0 0 0 0 0" ] || fail "the frame at 1x is not centred between black bars: brightest ${maxima[*]}"
+    escape_show "$found_window"
+    ;;
+  sound)
+    # SDL's PulseAudio driver plays the music into the server's sink, whose monitor
+    # hears more than silence; the show still ends on Escape.
+    export SDL_AUDIODRIVER=pulseaudio
+    start_pulse
+    start_x
+    start_kira --windowed --no-dialog
+    wait_window kira
+    wait_sink_input "$window_wait_s"
+    expect_sound "$sound_recordings"
     escape_show "$found_window"
     ;;
   music-given)

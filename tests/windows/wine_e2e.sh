@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # kira.exe end to end under Wine: its own X server (Xvfb), real key events (xdotool),
-# a screenshot (ImageMagick), in a fresh folder with a short music file.
-#   wine_e2e.sh CASE KIRA_EXE WRITE_TEST_OGG
-# CASE: dialog-escape | window-escape
+# a screenshot (ImageMagick), in a fresh folder with a short music file; for the sound,
+# its own PulseAudio server (Wine's audio driver plays into it) and the demo track.
+#   wine_e2e.sh CASE KIRA_EXE WRITE_TEST_OGG [DEMO_TRACK]
+# CASE: dialog-escape | window-escape | sound (needs DEMO_TRACK)
 set -euo pipefail
 
 case_name=$1
 kira=$(readlink -f "$2")
 write_ogg=$3
+demo_track=${4:+$(readlink -f "$4")}
 here=$(cd "$(dirname "$0")" && pwd)
 run=$here/../../tools/windows/wine_run.sh
 export WINEPREFIX=${WINEPREFIX:-$(dirname "$kira")/wine-prefix}
 
 window_wait_s=60  # Wine starts slower than a Linux program; a busy machine slower still
 escape_exit_s=10
+sound_recordings=10  # Recordings of the sink, one after the other, of which one must hold sound
 program_name=kira.exe
 key_settle_s=0.5  # Wine's window takes the focus a moment after X gives it
 key_delay_ms=100
@@ -44,33 +47,50 @@ cleanup() {
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
+  stop_pulse
   rm -rf "$work"
 }
 trap cleanup EXIT
 source "$here/../e2e/x_session.sh"
+source "$here/../e2e/pulse_session.sh"
 export PATH=$PATH:/usr/lib/wine
 
 cd "$work"
-"$write_ogg" qx-kirara.ogg 2 || fail "cannot write the music file"
-# Nothing sounds while the tests run (Wine has no output device here anyway).
-export SDL_AUDIODRIVER=dummy
+if [ "$case_name" = sound ]; then
+  [ -f "$demo_track" ] || fail "no demo track at \"$demo_track\""
+  cp "$demo_track" qx-kirara.ogg
+  # SDL's own choice of Windows audio driver, and Wine's own of its sound system
+  # (PulseAudio first, when a server answers), as a user has them.
+  unset SDL_AUDIODRIVER
+  start_pulse
+else
+  "$write_ogg" qx-kirara.ogg 2 || fail "cannot write the music file"
+  # Nothing sounds while these cases run.
+  export SDL_AUDIODRIVER=dummy
+fi
 
 start_kira() {
-  "$run" "$kira" >"$work/stdout" 2>"$work/stderr" &
+  "$run" "$kira" "$@" >"$work/stdout" 2>"$work/stderr" &
   kira_pid=$!
 }
 
+# Starts kira.exe with its dialog and waits for the dialog, the show's window not up yet.
+open_dialog() {
+  start_kira
+  wait_window 'darov dozav'
+  if kira_window_visible; then fail "a window titled \"kira\" is up with the dialog"; fi
+}
+
 start_x
-start_kira
-wait_window 'darov dozav'
-kira_window_visible && fail "a window titled \"kira\" is up with the dialog"
 case "$case_name" in
   dialog-escape)
+    open_dialog
     send_keys "$found_window" Escape
     wait_exit "$escape_exit_s" no-kira-window
     [ "$exit_code" = 1 ] || fail "exit code $exit_code after Escape in the dialog, expected 1"
     ;;
   window-escape)
+    open_dialog
     send_keys "$found_window" Tab space Return
     wait_window kira
     geometry=$(xdotool getwindowgeometry --shell "$found_window")
@@ -83,6 +103,17 @@ case "$case_name" in
     region_black "$work/shot.png" 1x768+0+0 || fail "column 0 of the frame is not black"
     region_black "$work/shot.png" 1024x1+0+767 || fail "row 767 of the frame is not black"
     region_black "$work/shot.png" 1024x767+0+0 && fail "the frame is all black"
+    send_keys "$found_window" Escape
+    wait_exit "$escape_exit_s"
+    [ "$exit_code" = 0 ] || fail "exit code $exit_code after Escape in the show, expected 0"
+    ;;
+  sound)
+    # The music reaches the sound server: a stream plays into its sink, and the sink's
+    # monitor hears more than silence. Then the show still ends on Escape.
+    start_kira --windowed --no-dialog
+    wait_window kira
+    wait_sink_input "$window_wait_s"
+    expect_sound "$sound_recordings"
     send_keys "$found_window" Escape
     wait_exit "$escape_exit_s"
     [ "$exit_code" = 0 ] || fail "exit code $exit_code after Escape in the show, expected 0"
