@@ -360,7 +360,11 @@ void PresentCapturedFrame(CaptureSession& session, const FrameValues& values, co
       settings.width = width;
       settings.height = height;
       settings.fps = options.fps;
-      if (music.streamOpen && music.playing && !music.muted) settings.musicPath = music.path;
+      if (music.streamOpen && music.playing && !music.muted) {
+        settings.musicPath = music.path;
+        settings.musicChannels = music.channels;
+      }
+      settings.frames = CapturedFrames(options);
       if (!StartVideoEncoder(session.video, session.videoProgram, settings, error)) FailDuringShow(session, error);
       session.videoStarted = true;
     }

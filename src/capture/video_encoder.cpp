@@ -1,6 +1,9 @@
 #include "capture/video_encoder.h"
 
+#include <cstdio>
+
 constexpr const char* kAudioBitrate = "192k";      // AAC bit rate of the sound track
+constexpr int kMostAacChannels = 8;              // Layouts ffmpeg's AAC encoder takes go up to 7.1
 constexpr const char* kSilentTrack = "anullsrc=channel_layout=stereo:sample_rate=44100";  // --no-sound
 
 std::string VideoContainerFor(const std::string& path) {
@@ -95,6 +98,25 @@ std::string UnfinishedVideo(const std::string& path, const std::string& containe
   return container == "mp4" ? UnfinishedMp4(path, size) : UnfinishedMatroska(path, size);
 }
 
+// The ffmpeg filter that mixes every one of channels channels (a count with no known layout)
+// equally into both sides, as the show itself plays them.
+static std::string DownMixToStereo(int channels) {
+  std::string sum;
+  for (int channel = 0; channel < channels; ++channel) sum += (channel > 0 ? "+c" : "c") + std::to_string(channel);
+  // "<" scales the gains so that they add up to 1.
+  return "pan=stereo|c0<" + sum + "|c1<" + sum;
+}
+
+// frames at fps as seconds for ffmpeg, rounded up to a microsecond so that no frame is cut.
+static std::string DurationText(int64_t frames, int fps) {
+  constexpr int64_t kMicros = 1000000;  // Microseconds per second
+  const int64_t micros = (frames * kMicros + fps - 1) / fps;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(micros / kMicros),
+                static_cast<long long>(micros % kMicros));
+  return text;
+}
+
 // A path as ffmpeg's file protocol: without it, "a:b.mp4" names a protocol and "-x.mp4" an option.
 static std::string FileUrl(const std::string& path) { return "file:" + path; }
 
@@ -112,6 +134,13 @@ std::vector<std::string> VideoEncoderArguments(const VideoSettings& s) {
   }
   args.insert(args.end(), {"-map", "0:v:0", "-map", "1:a:0", "-c:v", "libx264", "-preset", s.preset, "-crf",
                            std::to_string(s.quality), "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", kAudioBitrate, "-shortest"});
+  // AAC takes no more than 8 channels; more have no layout to map, so they are mixed down.
+  if (!s.musicPath.empty() && s.musicChannels > kMostAacChannels) {
+    args.insert(args.end(), {"-af", DownMixToStereo(s.musicChannels)});
+  }
+  // -shortest ends the sound only at the end of a decoded block, and a block of music at a very
+  // low rate lasts minutes; the length cuts the sound to the video.
+  if (s.frames > 0) args.insert(args.end(), {"-t", DurationText(s.frames, s.fps)});
   const bool stream = s.outputPath.empty();
   // An MP4 on a stream cannot be gone back over: fragments carry what the index would.
   if (s.container == "mp4") args.insert(args.end(), {"-movflags", stream ? "+frag_keyframe+empty_moov" : "+faststart"});

@@ -23,6 +23,8 @@ struct VideoSettings {
   int height = kFrameHeight;
   int fps = 60;
   std::string musicPath;   // The music to loop under the frames; empty: a silent track
+  int musicChannels = 2;   // Channels of the music (its first link)
+  int64_t frames = 0;      // Frames the capture means to write; 0: not known
 };
 
 struct VideoEncoder {

@@ -324,6 +324,33 @@ TEST_F(KiraCapture, VideoHasEveryFrameAtFullSizeAndTheSoundTrack) {
   EXPECT_NE(volume.errors.find("max_volume: -91.0 dB"), std::string::npos) << volume.errors;
 }
 
+// Music whose sound AAC cannot take as it is: 9 channels, which have no layout (mixed down to
+// stereo), and a rate of 1 Hz, whose every decoded block lasts minutes (cut to the video).
+TEST_F(KiraCapture, TheSoundTrackOfOddMusicIsStereoAndNoLongerThanTheVideo) {
+  const std::string nine = folder_ + "/nine.ogg", slow = folder_ + "/slow.ogg";
+  // Longer than the video: the seams of a looped file may carry a few samples more.
+  ASSERT_TRUE(WriteOggVorbis(nine, 44100, 9, SineFrames(44100, 9, 3 * 44100, 258.4, 0.2, {0, 8})));
+  ASSERT_TRUE(WriteOggVorbis(slow, 1, 2, SineFrames(1, 2, 600, 0.1, 0.2, {0, 1})));
+  const struct {
+    std::string music;
+    const char* channels;  // Of the sound track
+  } cases[] = {{nine, "channels=2"}, {slow, "channels=2"}};
+  for (const auto& [music, channels] : cases) {
+    const std::string video = MakeTempFolder() + "/show.mp4";
+    const ProgramRun run = RunProgram(kCapture, {"--music", music, "--fps", "10", "--frames", "20", "--video", video});
+    ASSERT_EQ(run.status, 0) << music << ": " << run.errors;
+    const ProgramRun probe = RunProgram("/usr/bin/ffprobe", {"-v", "error", "-show_entries",
+                                                             "stream=codec_type,channels,duration", "-of",
+                                                             "compact=p=0:nk=0", video});
+    ASSERT_EQ(probe.status, 0) << probe.errors;
+    EXPECT_NE(probe.output.find("codec_type=video|duration=2.000000\n"), std::string::npos) << probe.output;
+    const size_t audio = probe.output.find("codec_type=audio|" + std::string(channels) + "|duration=");
+    ASSERT_NE(audio, std::string::npos) << music << ": " << probe.output;
+    const double seconds = std::atof(probe.output.c_str() + probe.output.find("duration=", audio) + 9);
+    EXPECT_LE(seconds, 2.0) << music << ": " << probe.output;
+  }
+}
+
 // The disk fills as ffmpeg writes the end of the video (its index), which ffmpeg itself lets
 // pass with status 0: the capture fails, keeps nothing, and the older video under -y stays.
 // A small tmpfs is filled so that the whole video misses its last page.

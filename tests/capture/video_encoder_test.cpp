@@ -61,6 +61,39 @@ TEST(VideoEncoderArguments, QualityPresetAndAStreamOnStandardOutput) {
   EXPECT_TRUE(HasSequence(args, {"-movflags", "+frag_keyframe+empty_moov", "-f", "mp4", "pipe:1"}));
 }
 
+// More than 8 channels are mixed down; the sound is cut at the planned length, rounded up so
+// that the last frame stays.
+TEST(VideoEncoderArguments, ManyChannelsAreMixedDownAndTheSoundEndsWithTheFrames) {
+  const std::string nine = "c0+c1+c2+c3+c4+c5+c6+c7+c8";
+  const struct {
+    int channels;
+    int64_t frames;
+    int fps;
+    std::string filter;  // After -af; empty: none
+    std::string length;  // After -t; empty: none
+  } cases[] = {{8, 0, 60, "", ""},
+               {9, 121, 60, "pan=stereo|c0<" + nine + "|c1<" + nine, "2.016667"},
+               {2, 3, 7, "", "0.428572"}};
+  for (const auto& c : cases) {
+    VideoSettings settings;
+    settings.outputPath = "/out/show.mp4";
+    settings.container = "mp4";
+    settings.musicPath = "/music/many.ogg";
+    settings.musicChannels = c.channels;
+    settings.frames = c.frames;
+    settings.fps = c.fps;
+    const std::vector<std::string> args = VideoEncoderArguments(settings);
+    EXPECT_EQ(HasSequence(args, {"-af"}), !c.filter.empty()) << c.channels;
+    EXPECT_EQ(HasSequence(args, {"-t"}), !c.length.empty()) << c.frames;
+    if (!c.filter.empty()) {
+      EXPECT_TRUE(HasSequence(args, {"-af", c.filter})) << c.channels;
+    }
+    if (!c.length.empty()) {
+      EXPECT_TRUE(HasSequence(args, {"-t", c.length})) << c.frames;
+    }
+  }
+}
+
 TEST(VideoContainerFor, Mp4AndMkvOnly) {
   const struct {
     const char* path;

@@ -20,6 +20,7 @@ static struct {
   std::unique_ptr<SimulatedPlayback> playback;
   std::unique_ptr<SpectrumAnalyser> analyser;
   std::string path;
+  int channels = 0;
   bool playing = false;
   int64_t playStartFrame = 0;
 } Audio;
@@ -31,12 +32,13 @@ void ResetCaptureAudio() {
   Audio.muted = false;
   Audio.playback.reset();
   Audio.path.clear();
+  Audio.channels = 0;
   Audio.playing = false;
   Audio.playStartFrame = 0;
 }
 
 CaptureMusicState CaptureMusic() {
-  return {Audio.playback != nullptr, Audio.playing, Audio.muted, Audio.playStartFrame, Audio.path};
+  return {Audio.playback != nullptr, Audio.playing, Audio.muted, Audio.playStartFrame, Audio.path, Audio.channels};
 }
 
 uint32_t BASS_GetVersion() { return kAudioLibraryVersion; }
@@ -56,6 +58,7 @@ StreamHandle BASS_StreamCreateFile(bool fromMemory, const void* file, uint32_t, 
   int error = kAudioOk;
   std::unique_ptr<MusicFile> music = MusicFile::Open(path.c_str(), error);
   if (music == nullptr) return AudioFailStream(error);
+  Audio.channels = music->Channels();
   Audio.playback = std::make_unique<SimulatedPlayback>(std::move(music));
   if (Audio.analyser == nullptr) Audio.analyser = std::make_unique<SpectrumAnalyser>();
 #ifdef _WIN32

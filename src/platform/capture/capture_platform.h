@@ -50,6 +50,7 @@ struct CaptureMusicState {
   bool muted;             // BASS_SetVolume(0) was called
   int64_t playStartFrame; // Frames presented when play started
   std::string path;       // The file the stream reads
+  int channels;           // Its channels (of its first link)
 };
 
 extern CaptureSetup CaptureConfig;  // The capture platform's instructions
