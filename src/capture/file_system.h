@@ -70,7 +70,7 @@ StreamName NamedStream(const std::string& path, PathNode& node, int& descriptor,
 bool UntrustedLink(const std::string& path);
 // True when path lies in /proc or /sys, whose files are the kernel's controls, not storage.
 bool KernelFiles(const std::string& path);
-// A file's name as the file system compares it (lower case on Windows).
+// A file's name as the file system compares it (on Windows in lower case, without trailing dots and spaces).
 std::string NameAsCompared(const std::string& name);
 // Empty when a regular file (existing or not) can be put in place by a rename; else why not
 // (immutable, read-only, an append-only folder, another user's in a sticky folder).

@@ -45,6 +45,11 @@ check "fake ffmpeg.exe: two whole frames on its input" grep -qx "stdin $((2 * 10
 check "fake ffmpeg.exe: the temporary name as its output" grep -q '^file:Z:.*\\out kirā ü\\\.show\.partial-[0-9]*\.mp4$' "$work/ffmpeg.log"
 check "only the outputs are left" test "$(ls -A "$out" | tr '\n' ' ')" = "show.mp4 trace.csv "
 
+# Windows drops a name's trailing dots: the two outputs are one file.
+capture --trace "$(windows "$out/v.mp4.")" --video "$(windows "$out/v.mp4")"
+check "outputs that differ only by a trailing dot: status 2" test $? -eq 2
+check "outputs that differ only by a trailing dot: said so" grep -q "are the same file" "$work/errors"
+
 echo old >"$out/trace.csv"
 capture --trace "$(windows "$out/trace.csv")"
 check "an existing output without -y: status 2" test $? -eq 2

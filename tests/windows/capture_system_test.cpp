@@ -191,9 +191,15 @@ TEST(WindowsOutputFile, WhatAPathNames) {
     EXPECT_EQ(output.kind, c.kind) << c.path;
     EXPECT_EQ(output.problem, c.problem) << c.path;
   }
-  // Either slash, the same file; before it exists too.
-  EXPECT_TRUE(SameOutput(ExamineOutput(folder + "\\there.csv"), ExamineOutput(folder + "/there.csv")));
-  EXPECT_TRUE(SameOutput(ExamineOutput(folder + "\\new.csv"), ExamineOutput(folder + "/new.csv")));
+  // Either slash, any case, trailing dots and spaces (which Windows drops): the same file;
+  // before it exists too.
+  const struct {
+    const char *one, *other;
+  } same[] = {{"\\there.csv", "/there.csv"}, {"\\new.csv", "/new.csv"}, {"\\new.csv", "\\NEW.CSV"},
+              {"\\new.csv", "\\new.csv."}, {"\\new.csv", "\\new.csv . ."}, {"\\there.csv", "\\there.csv "}};
+  for (const auto& c : same) {
+    EXPECT_TRUE(SameOutput(ExamineOutput(folder + c.one), ExamineOutput(folder + c.other))) << c.other;
+  }
   EXPECT_FALSE(SameOutput(ExamineOutput(folder + "\\new.csv"), ExamineOutput(folder + "\\there.csv")));
   const struct {
     const char *path, *folder;

@@ -114,8 +114,12 @@ bool UntrustedLink(const std::string&) { return false; }
 bool KernelFiles(const std::string&) { return false; }
 
 std::string NameAsCompared(const std::string& name) {
-  // In lower case, as the file system compares names.
+  // Without trailing dots and spaces, which Windows drops from a name when it opens or creates
+  // it ("v.mp4. " is v.mp4), unless nothing else is left.
   std::wstring wide = WideText(name);
+  const size_t kept = wide.find_last_not_of(L". ");
+  if (kept != std::wstring::npos) wide.resize(kept + 1);
+  // In lower case, as the file system compares names.
   CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
   return Utf8Text(wide);
 }
