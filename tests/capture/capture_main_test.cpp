@@ -901,7 +901,7 @@ TEST_F(KiraCapture, RunningOutOfMemoryEndsWithOneLineAndLeavesNoPartialFile) {
   };
   // The smallest limit the capture completes in, to a few MB, then downward from there until the
   // program cannot even be loaded: each run ends with status 1 and one line, or by a library's
-  // abort, or (below all) by the loader.
+  // abort, or (below all) by the loader; never by a write through an allocation that failed.
   int fits = 400000, failsKb = 20000;
   while (fits - failsKb > 2000) {
     const int middle = (fits + failsKb) / 2;
@@ -913,7 +913,7 @@ TEST_F(KiraCapture, RunningOutOfMemoryEndsWithOneLineAndLeavesNoPartialFile) {
     const std::string what = std::to_string(limitKb) + " kB: " + run.errors;
     if (run.status == 127) break;  // The loader could not map the program's libraries
     if (run.status == 0) continue;
-    EXPECT_TRUE(run.status == 1 || run.status == -1) << what;
+    EXPECT_TRUE(run.status == 1 || (run.status == -1 && run.signal == SIGABRT)) << what << " (signal " << run.signal << ")";
     if (run.status == 1) {
       ++outOfMemory;
       // Caught at the top, or a write that found no memory: either way one line that says so.

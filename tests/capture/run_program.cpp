@@ -68,6 +68,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   close(output);
   close(errors);
   run.output = FileContents(outputName);

@@ -6,6 +6,7 @@
 
 struct ProgramRun {
   int status = -1;     // Exit status, or -1 when it did not exit normally
+  int signal = 0;      // The signal that ended it, or 0
   std::string output;  // What it wrote on standard output
   std::string errors;  // What it wrote on standard error
 };

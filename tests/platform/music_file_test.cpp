@@ -1,13 +1,18 @@
 #include "platform/common/music_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,6 +56,61 @@ class MusicFileTest : public ::testing::Test {
   std::string folder;
   std::string stereo48k;
 };
+
+// Address space this process has mapped, from /proc/self/statm; 0 when it cannot be read.
+static size_t MappedBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// libvorbis writes through allocations it could not make. With the address space used up
+// but for some free memory, whatever its amount, reading either works or throws
+// std::bad_alloc, never crashes.
+TEST_F(MusicFileTest, LittleMemoryLeftEndsInBadAllocNeverInACrash) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit lets through";
+#else
+  const std::string longer = folder + "/long.ogg";  // Too long to be decoded whole as it opens
+  ASSERT_TRUE(WriteOggVorbis(longer, 44100, 2, SineFrames(44100, 2, 100000, 440.0, 0.5, {0, 1})));
+  constexpr size_t kBlock = 4096;                     // Bytes of the allocations that use memory up
+  constexpr size_t kMostBlocks = size_t{1} << 20;     // Allocations counted at most
+  constexpr int kRead = 0, kOutOfMemory = 3;          // How a child ends
+  int read = 0, outOfMemory = 0;
+  for (size_t left = 0; left <= (size_t{2} << 20); left += 16 * kBlock) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int code = kAudioOk;
+      const std::unique_ptr<MusicFile> music = MusicFile::Open(longer.c_str(), code);
+      std::vector<float> samples(2 * 4096);
+      std::vector<void*> blocks(kMostBlocks);
+      rlimit limit{};
+      if (music == nullptr || getrlimit(RLIMIT_AS, &limit) != 0) _exit(1);
+      limit.rlim_cur = MappedBytes() + (size_t{4} << 20);
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(1);
+      // Everything the limit lets through is allocated, then left bytes of it given back.
+      size_t count = 0;
+      while (count < kMostBlocks && (blocks[count] = std::malloc(kBlock)) != nullptr) ++count;
+      for (size_t freed = 0; freed < left / kBlock && count > 0; ++freed) std::free(blocks[--count]);
+      try {
+        for (int reads = 0; reads < 20; ++reads) music->Read(samples.data(), 4096);
+      } catch (const std::bad_alloc&) {
+        _exit(kOutOfMemory);
+      }
+      _exit(kRead);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << left << " bytes left: signal " << WTERMSIG(status);
+    ASSERT_TRUE(WEXITSTATUS(status) == kRead || WEXITSTATUS(status) == kOutOfMemory) << left << " bytes left";
+    (WEXITSTATUS(status) == kRead ? read : outOfMemory) += 1;
+  }
+  EXPECT_GT(read, 0) << "no amount was enough";
+  EXPECT_GT(outOfMemory, 0) << "no amount was too small";
+#endif
+}
 
 TEST_F(MusicFileTest, ReadsTheWholeSignalAtItsOwnRateAndChannels) {
   int error = -1;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
@@ -38,6 +40,10 @@ struct OggExtent {
 // memory costs nothing, where a seek back to its start for every pass would.
 constexpr int64_t kMaxFramesInMemory = int64_t{1} << 16;
 constexpr int64_t kMaxSamplesInMemory = int64_t{1} << 21;  // Samples (frames times channels) held at most
+// libvorbis does not check every allocation it makes as it sets a decoder up and decodes
+// (it writes through a failed one), so the memory it may take is made sure of first.
+constexpr size_t kDecoderBaseBytes = size_t{1} << 20;  // Its tables and state, whatever the stream
+constexpr size_t kDecoderBytesPerSample = 16;  // Per channel and sample of a long block: the buffers it keeps and builds per packet
 
 // The part of the file handed to the decoder: from its start to the end of the last Ogg
 // page, so that the decoder's search for that page from the end never crosses the tail.
@@ -58,6 +64,7 @@ struct MusicFile::Impl {
   int64_t otherRead = 0;
   int sampleRate = 0;
   int channels = 0;  // Of the first link; later links of a chained file are fitted to it
+  size_t decoderBytes = kDecoderBaseBytes;  // Memory the Vorbis decoder may take in one call, for any link
   int64_t lengthFrames = 0;
   std::vector<MusicLink> links;
   int readRate = 0;
@@ -167,6 +174,27 @@ static OggExtent FindMusicEnd(FILE* file, int64_t size) {
   return extent;
 }
 
+// Throws std::bad_alloc unless bytes can be allocated now: given back at once, they are
+// there for the decoder's next call, which would otherwise crash where it cannot have them.
+static void EnsureDecoderMemory(size_t bytes) {
+  void* volatile probe = std::malloc(bytes);  // volatile: the allocation is made, not optimised away
+  if (probe == nullptr) throw std::bad_alloc();
+  std::free(probe);
+}
+
+// The memory bound of the decoder over every link of an opened file.
+static size_t DecoderBytes(OggVorbis_File& vorbis) {
+  size_t bytes = kDecoderBaseBytes;
+  for (long link = 0; link < ov_streams(&vorbis); ++link) {
+    vorbis_info* format = ov_info(&vorbis, static_cast<int>(link));
+    if (format == nullptr || format->channels < 1) continue;
+    const long longBlock = std::max(vorbis_info_blocksize(format, 1), 0);
+    bytes = std::max(bytes, kDecoderBaseBytes + kDecoderBytesPerSample * static_cast<size_t>(format->channels) *
+                                                    static_cast<size_t>(longBlock));
+  }
+  return bytes;
+}
+
 // The stretches of one rate of an opened file, from the decoder's table of links; false
 // when a link has no usable format.
 static bool ReadLinks(OggVorbis_File& vorbis, std::vector<MusicLink>& links, int64_t& total) {
@@ -253,6 +281,7 @@ std::unique_ptr<MusicFile> MusicFile::Open(const char* path, int& errorCode) {
     errorCode = kAudioErrorFileOpen;
     return nullptr;
   }
+  EnsureDecoderMemory(kDecoderBaseBytes);  // For the headers' tables, read as the file opens
   FILE* file = std::fopen(path, "rb" KIRA_FOPEN_PRIVATE);
   if (file == nullptr || fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
     if (file != nullptr) std::fclose(file);
@@ -283,16 +312,17 @@ std::unique_ptr<MusicFile> MusicFile::Open(const char* path, int& errorCode) {
     errorCode = kAudioErrorFileFormat;
     return nullptr;
   }
-  // libvorbisfile leaves a chained file ready to decode its last link, not its first.
-  if (ov_streams(&impl->vorbis) > 1 && ov_pcm_seek(&impl->vorbis, 0) != 0) {
-    ov_clear(&impl->vorbis);
-    errorCode = kAudioErrorFileFormat;
-    return nullptr;
-  }
+  impl->decoderBytes = DecoderBytes(impl->vorbis);
   impl->sampleRate = impl->links.front().rate;
   impl->channels = format->channels;
   impl->readRate = impl->sampleRate;
+  const bool chained = ov_streams(&impl->vorbis) > 1;
   std::unique_ptr<MusicFile> music(new MusicFile(std::move(impl)));
+  // libvorbisfile leaves a chained file ready to decode its last link, not its first.
+  if (chained && !music->Seek(0)) {
+    errorCode = kAudioErrorFileFormat;
+    return nullptr;
+  }
   DecodeIfShort(*music, *music->impl_);
   errorCode = kAudioOk;
   return music;
@@ -357,6 +387,7 @@ long MusicFile::Read(float* interleaved, long frames) {
     impl.readRate = impl.pendingRate;
     if (impl.pendingFrames > 0) return written;
   }
+  EnsureDecoderMemory(impl.decoderBytes);
   int holes = 0;
   while (written < frames) {
     float** planes = nullptr;
@@ -412,6 +443,7 @@ bool MusicFile::Seek(int64_t frame) {
     return true;
   }
   impl.pendingFrames = 0;
+  EnsureDecoderMemory(impl.decoderBytes);
   const int links = static_cast<int>(ov_streams(&impl.vorbis));
   if (links <= 1) return ov_pcm_seek(&impl.vorbis, frame) == 0;
   // libvorbisfile's sample-exact seek lands some samples off inside a later link of a
