@@ -18,6 +18,8 @@ struct MusicLink {
   int rate;        // Samples per second per channel
 };
 
+// Open, Read and Seek throw std::bad_alloc when the memory the Vorbis decoder may take
+// cannot be had (libvorbis itself would crash without it).
 class MusicFile {
  public:
   // Opens a music file by path; null on failure, with errorCode set to one of the
