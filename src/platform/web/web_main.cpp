@@ -1,0 +1,36 @@
+// kira in the browser: the page passes its URL's choices as the command line ("--gentle"),
+// and the settings as kirara.txt in the program's file system, before the show starts.
+
+#include <emscripten.h>
+
+#include <cstdio>
+
+#include "driver/command_line.h"
+#include "driver/show_state.h"
+#include "driver/startup.h"
+#include "render/gentle_flashes.h"
+#include "sequencer/spectrum_bands.h"
+#include "show/show_values.h"
+
+int main(int argc, char** argv) {
+  const ShowArguments arguments = ParseShowArguments(argc, argv);
+  if (!arguments.error.empty()) {
+    std::fprintf(stderr, "kira: %s\n", arguments.error.c_str());
+    return kExitUsage;
+  }
+  GentleOption = arguments.gentle;
+  // The page chooses the music itself, when the show starts.
+  MusicPath = kMusicFile;
+  ShowPresets = arguments.choices;
+  return RunShow(nullptr, false);
+}
+
+// What the page's tests read of the running show: the spectrum of its latest frame, and
+// the values that its keys and the page's query change.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE const float* kira_spectrum_bins() { return SpectrumBuffer; }
+EMSCRIPTEN_KEEPALIVE int kira_overlay_option() { return OverlayOption ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE double kira_colour_period() { return ColourPeriod; }
+EMSCRIPTEN_KEEPALIVE int kira_pulse_gain() { return PulseGain; }
+EMSCRIPTEN_KEEPALIVE int kira_gentle_option() { return GentleOption ? 1 : 0; }
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The music as the page plays it: decoded whole, kept in mono for the spectrum, and the
+// analysis window cut at the position the audio output has reached, looping as the page
+// plays it. Plain routines on plain data, so that every platform's tests can run them.
+
+#include <cstdint>
+#include <vector>
+
+// A whole piece of music, decoded.
+struct DecodedMusic {
+  int64_t frames = 0;              // Frames (one sample per channel); 0: no music
+  int channels = 0;                // Channels per frame
+  int rate = 0;                    // Samples per second per channel
+  std::vector<float> interleaved;  // frames * channels samples, until the page has its copy
+  std::vector<float> mono;         // frames samples: the channels' mean
+};
+
+// Decodes a whole file with the show's own reader (Ogg Vorbis): no frames, with errorCode
+// set to the audio library's code, when it cannot. A chained file whose links differ in
+// rate is decoded at its first link's rate.
+DecodedMusic DecodeWithShowReader(const char* path, int& errorCode);
+// Music from planar samples (each channel's frames after the one before); no frames when
+// the numbers make no music.
+DecodedMusic FromPlanar(const float* planar, int64_t frames, int channels, int rate);
+// The interleaved samples of music as planar ones, for the page's audio buffer.
+std::vector<float> PlanarOf(const DecodedMusic& music);
+// The number of the sample heard seconds after the start at rate; 0 before the start.
+int64_t HeardPosition(double seconds, int rate);
+// Fills window with the count mono samples that end at sample position, the music looping
+// without a gap; samples before the start, and all of them without music, are 0.
+void LoopedWindow(const std::vector<float>& mono, int64_t position, int count, float* window);

@@ -1,0 +1,73 @@
+// Music chosen on the page: an Ogg Vorbis file (the show's own decoder) and an MP3 (the
+// browser's) picked before OK play and drive the spectrum; a file that is no music gives
+// the page's message and the show runs in silence. ffmpeg makes the files.
+//   node --test page_music_test.js   with KIRA_WEB_SITE the site folder (kira-web/)
+'use strict';
+const assert = require('node:assert/strict');
+const {execFileSync} = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {after, before, test} = require('node:test');
+const {start, waitForState, waitForFrames, spectrum} = require('./page_harness.js');
+
+let harness, folder;
+
+before(async () => {
+  folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kira-page-music-'));
+  harness = await start(process.env.KIRA_WEB_SITE);
+});
+after(async () => {
+  await harness.close();
+  fs.rmSync(folder, {recursive: true, force: true});
+});
+
+// A file of seconds of a sine of hertz at 44100 Hz, stereo, encoded by codec.
+function tone(name, hertz, codec) {
+  const file = path.join(folder, name);
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `sine=frequency=${hertz}:sample_rate=44100:duration=20`,
+                          '-ac', '2', '-c:a', codec, '-q:a', '4', file]);
+  return file;
+}
+
+// Picks file on the page, starts the show with Return and waits for it to run a while.
+async function showWith(file) {
+  const page = await harness.open();
+  const input = await page.$('#music-file');
+  await input.uploadFile(file);
+  assert.equal(await page.evaluate(() => document.getElementById('music-name').textContent), path.basename(file));
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'show');
+  await waitForFrames(page, 60);
+  return page;
+}
+
+for (const [name, hertz, codec] of [['tone.ogg', 2153.3, 'libvorbis'], ['tone.mp3', 4306.6, 'libmp3lame']]) {
+  test(`${name} from the picker plays and drives the spectrum`, async () => {
+    const page = await showWith(tone(name, hertz, codec));
+    // The show's own decoder keeps the file's rate; the browser's gives the context's.
+    const rate = name.endsWith('.ogg') ? 44100 : await page.evaluate(() => Kira.audio.sampleRate);
+    const bins = await spectrum(page);
+    const peak = bins.indexOf(Math.max(...bins));
+    assert.ok(Math.abs(peak - hertz * 2048 / rate) <= 1, `peak at bin ${peak}, the tone at ${hertz * 2048 / rate}`);
+    assert.ok(bins[peak] > 0.1, `the peak reads ${bins[peak]}`);
+    assert.equal(await page.evaluate(() => document.getElementById('notice').hidden), true);
+    assert.deepEqual(page.errors, []);
+    await page.keyboard.press('Escape');
+    await waitForState(page, 'ended');
+    await page.close();
+  });
+}
+
+test('a file that is no music gives the page\'s message; the show runs in silence', async () => {
+  const file = path.join(folder, 'notes.txt');
+  fs.writeFileSync(file, 'these are no sounds\n');
+  const page = await showWith(file);
+  const notice = await page.evaluate(() => [document.getElementById('notice').hidden, document.getElementById('notice').textContent]);
+  assert.equal(notice[0], false);
+  assert.match(notice[1], /cannot play the music notes\.txt: .*the show runs in silence/);
+  assert.ok((await spectrum(page)).every((bin) => bin === 0));
+  await page.keyboard.press('Escape');
+  await waitForState(page, 'ended');
+  await page.close();
+});
