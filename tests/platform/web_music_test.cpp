@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -12,53 +13,80 @@
 #include "ogg_fixture.h"
 #include "platform/audio_library.h"
 
-TEST(WebMusic, DecodesAnOggFileWholeWithItsMonoMix) {
-  const std::string folder = MakeTempFolder();
-  const std::string path = folder + "/left.ogg";
-  // A sine on the left channel only: the mono mix is half of it.
-  const long frames = 22050;
-  ASSERT_TRUE(WriteOggVorbis(path, 22050, 2, SineFrames(22050, 2, frames, 441.0, 0.5, {0})));
-  int error = -1;
-  const DecodedMusic music = DecodeWithShowReader(path.c_str(), error);
-  EXPECT_EQ(error, kAudioOk);
-  EXPECT_EQ(music.frames, frames);
-  EXPECT_EQ(music.channels, 2);
-  EXPECT_EQ(music.rate, 22050);
-  ASSERT_EQ(music.interleaved.size(), static_cast<size_t>(2 * frames));
-  ASSERT_EQ(music.mono.size(), static_cast<size_t>(frames));
-  for (long n = 0; n < frames; n += 997) {
-    EXPECT_FLOAT_EQ(music.mono[n], static_cast<float>((double{music.interleaved[2 * n]} + music.interleaved[2 * n + 1]) / 2));
+// Collects what the decoding hands to the page.
+struct PageSide {
+  bool accept = true;
+  int64_t declared = -1;
+  int channels = 0;
+  int rate = 0;
+  std::vector<float> interleaved;
+
+  DecodedMusic Decode(const std::string& path, int& error) {
+    return DecodeWithShowReader(
+        path.c_str(), error,
+        [this](int64_t frames, int channelCount, int sampleRate) {
+          declared = frames;
+          channels = channelCount;
+          rate = sampleRate;
+          return accept;
+        },
+        [this](const float* samples, long frames, int64_t first) {
+          EXPECT_EQ(static_cast<size_t>(first * channels), interleaved.size()) << "blocks in order, without a gap";
+          interleaved.insert(interleaved.end(), samples, samples + frames * channels);
+          return true;
+        });
   }
+};
+
+TEST(WebMusic, HandsAnOggFileToThePageBlockByBlockAndKeepsItsMonoMix) {
+  const std::string path = MakeTempFolder() + "/left.ogg";
+  // A sine on the left channel only, longer than one block: the mono mix is half of it.
+  const long frames = 40000;
+  ASSERT_TRUE(WriteOggVorbis(path, 22050, 2, SineFrames(22050, 2, frames, 441.0, 0.5, {0})));
+  PageSide page;
+  int error = -1;
+  const DecodedMusic music = page.Decode(path, error);
+  EXPECT_EQ(error, kAudioOk);
+  EXPECT_EQ(page.declared, frames);
+  EXPECT_EQ(page.channels, 2);
+  EXPECT_EQ(page.rate, 22050);
+  EXPECT_EQ(music.frames, frames);
+  EXPECT_EQ(music.rate, 22050);
+  ASSERT_EQ(page.interleaved.size(), static_cast<size_t>(2 * frames));
+  ASSERT_EQ(music.mono.size(), static_cast<size_t>(frames));
+  float loudest = 0.0f;
+  for (long n = 0; n < frames; ++n) {
+    ASSERT_EQ(music.mono[n], static_cast<float>((double{page.interleaved[2 * n]} + page.interleaved[2 * n + 1]) / 2)) << n;
+    loudest = std::max(loudest, music.mono[n]);
+  }
+  EXPECT_NEAR(loudest, 0.25f, 0.02f);
 }
 
 // The page gives a file to the browser's decoders exactly when the show's reader says it
-// is no music it reads; a file that cannot be read at all is not handed on.
+// is no music it reads; a file that cannot be read at all is not handed on, and music the
+// page cannot hold is no music either.
 TEST(WebMusic, TellsAFileOfAnotherFormatFromOneThatCannotBeRead) {
   const std::string folder = MakeTempFolder();
   const std::string text = folder + "/notes.txt";
   std::ofstream(text) << "these are no sounds\n";
+  const std::string ogg = folder + "/short.ogg";
+  ASSERT_TRUE(WriteOggVorbis(ogg, 44100, 1, SineFrames(44100, 1, 4410, 441.0, 0.5, {0})));
   const struct {
     std::string path;
+    bool accept;
     int error;
-  } cases[] = {{text, kAudioErrorFileFormat}, {folder + "/missing.ogg", kAudioErrorFileOpen}};
+  } cases[] = {{text, true, kAudioErrorFileFormat},
+               {folder + "/missing.ogg", true, kAudioErrorFileOpen},
+               {ogg, false, kAudioErrorFileFormat}};
   for (const auto& c : cases) {
+    PageSide page;
+    page.accept = c.accept;
     int error = kAudioOk;
-    const DecodedMusic music = DecodeWithShowReader(c.path.c_str(), error);
+    const DecodedMusic music = page.Decode(c.path, error);
     EXPECT_EQ(error, c.error) << c.path;
     EXPECT_EQ(music.frames, 0) << c.path;
+    EXPECT_TRUE(page.interleaved.empty()) << c.path;
   }
-}
-
-TEST(WebMusic, PlanarSamplesRoundTripAndBadShapesMakeNoMusic) {
-  const float planar[] = {1, 2, 3, 10, 20, 30};  // Two channels of three frames
-  const DecodedMusic music = FromPlanar(planar, 3, 2, 48000);
-  EXPECT_EQ(music.interleaved, (std::vector<float>{1, 10, 2, 20, 3, 30}));
-  EXPECT_EQ(music.mono, (std::vector<float>{5.5f, 11, 16.5f}));
-  EXPECT_EQ(PlanarOf(music), std::vector<float>(std::begin(planar), std::end(planar)));
-  EXPECT_EQ(FromPlanar(nullptr, 3, 2, 48000).frames, 0);
-  EXPECT_EQ(FromPlanar(planar, 0, 2, 48000).frames, 0);
-  EXPECT_EQ(FromPlanar(planar, 3, 0, 48000).frames, 0);
-  EXPECT_EQ(FromPlanar(planar, 3, 2, 0).frames, 0);
 }
 
 TEST(WebMusic, HeardPositionIsZeroUntilTheStartAndFloorsAfter) {

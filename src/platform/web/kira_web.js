@@ -14,6 +14,7 @@ var KiraLibrary = {
     fullscreen: false,    // The show asked for the full screen
     audio: null,          // The AudioContext
     gain: null,           // Its volume
+    music: null,          // The music's AudioBuffer until it plays
     source: null,         // The playing music
     startTime: 0,         // Context time at which the music started
     frames: 0,            // Frames presented, for the page's tests and budgets
@@ -229,25 +230,31 @@ var KiraLibrary = {
   },
 
   kira_music_decode__deps: ['$Kira', 'malloc'],
-  kira_music_decode: function(path, frames, channels, rate) {
+  kira_music_decode: function(path, frames, rate) {
     return Asyncify.handleAsync(async function() {
       if (!Kira.audio) return 0;
       var bytes = FS.readFile(UTF8ToString(path));
-      var music;
       try {
-        music = await Kira.audio.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
+        Kira.music = await Kira.audio.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
       } catch (e) {
+        Kira.music = null;
         return 0;
       }
-      var count = music.length, channelCount = music.numberOfChannels;
-      if (count === 0 || channelCount === 0) return 0;
-      var samples = _malloc(count * channelCount * 4);
-      if (!samples) return 0;
-      for (var c = 0; c < channelCount; c++) HEAPF32.set(music.getChannelData(c), (samples >> 2) + c * count);
+      var count = Kira.music.length, channelCount = Kira.music.numberOfChannels;
+      var mono = count && channelCount ? _malloc(count * 4) : 0;
+      if (!mono) return 0;
+      // The channels' mean, summed in channel order in double precision as the show mixes.
+      var channels = [];
+      for (var c = 0; c < channelCount; c++) channels.push(Kira.music.getChannelData(c));
+      var out = HEAPF32.subarray(mono >> 2, (mono >> 2) + count);
+      for (var i = 0; i < count; i++) {
+        var sum = 0;
+        for (var c = 0; c < channelCount; c++) sum += channels[c][i];
+        out[i] = sum / channelCount;
+      }
       HEAP32[frames >> 2] = count;
-      HEAP32[channels >> 2] = channelCount;
-      HEAP32[rate >> 2] = music.sampleRate;
-      return samples;
+      HEAP32[rate >> 2] = Kira.music.sampleRate;
+      return mono;
     });
   },
 
@@ -269,13 +276,36 @@ var KiraLibrary = {
     }
   },
 
-  kira_audio_play__deps: ['$Kira'],
-  kira_audio_play: function(planar, frames, channels, rate) {
+  kira_audio_prepare__deps: ['$Kira'],
+  kira_audio_prepare: function(frames, channels, rate) {
     try {
-      var music = Kira.audio.createBuffer(channels, frames, rate);
-      for (var c = 0; c < channels; c++) {
-        var first = (planar >> 2) + c * frames;
-        music.copyToChannel(HEAPF32.subarray(first, first + frames), c);
+      Kira.music = Kira.audio.createBuffer(channels, frames, rate);
+      return 1;
+    } catch (e) {
+      Kira.music = null;
+      return 0;
+    }
+  },
+
+  kira_audio_append__deps: ['$Kira'],
+  kira_audio_append: function(interleaved, frames, first) {
+    var channels = Kira.music.numberOfChannels, samples = HEAPF32, start = interleaved >> 2;
+    for (var c = 0; c < channels; c++) {
+      var out = Kira.music.getChannelData(c);
+      for (var i = 0; i < frames; i++) out[first + i] = samples[start + i * channels + c];
+    }
+  },
+
+  kira_audio_play__deps: ['$Kira'],
+  kira_audio_play: function(frames) {
+    var music = Kira.music;
+    if (!music) return 0;
+    try {
+      if (frames < music.length) {
+        // The file held fewer frames than it said: only those play.
+        var whole = music;
+        music = Kira.audio.createBuffer(whole.numberOfChannels, frames, whole.sampleRate);
+        for (var c = 0; c < whole.numberOfChannels; c++) music.copyToChannel(whole.getChannelData(c).subarray(0, frames), c);
       }
       Kira.source = Kira.audio.createBufferSource();
       Kira.source.buffer = music;
@@ -283,6 +313,7 @@ var KiraLibrary = {
       Kira.source.connect(Kira.gain);
       Kira.startTime = Kira.audio.currentTime;
       Kira.source.start(Kira.startTime);
+      Kira.music = null;
       return 1;
     } catch (e) {
       Kira.source = null;

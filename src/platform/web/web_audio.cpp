@@ -27,32 +27,37 @@ static struct {
   bool playing = false;
   double gain = 1.0;
   DecodedMusic music;     // Empty until played, and when the music cannot be played
-  std::string name;       // The music's name on the page, for its messages
   std::unique_ptr<SpectrumAnalyser> analyser;
 } Audio;
 
-// Decodes the music the page has chosen; false (with the page told) when it cannot be played.
+// Decodes the music the page has chosen and hands it to the page; false (with the page
+// told) when it cannot be played.
 static bool DecodeChosenMusic() {
   const std::string path = std::string(kMusicFolder) + "/chosen";
   char name[kNameSize] = "";
   const int fetched = kira_music_fetch(path.c_str(), name, kNameSize);
-  Audio.name = name;
-  if (fetched == 0) {
-    kira_music_unplayable(name);
-    return false;
+  int error = kAudioErrorFileOpen;
+  if (fetched != 0) {
+    Audio.music = DecodeWithShowReader(
+        path.c_str(), error,
+        [](int64_t frames, int channels, int rate) {
+          return kira_audio_prepare(static_cast<int>(frames), channels, rate) != 0;
+        },
+        [](const float* interleaved, long frames, int64_t first) {
+          kira_audio_append(interleaved, static_cast<int>(frames), static_cast<int>(first));
+          return true;
+        });
   }
-  int error = kAudioOk;
-  Audio.music = DecodeWithShowReader(path.c_str(), error);
   if (Audio.music.frames == 0 && error == kAudioErrorFileFormat) {
     // Not Ogg Vorbis: the browser's own decoders take every other format it knows.
-    int frames = 0, channels = 0, rate = 0;
-    float* planar = kira_music_decode(path.c_str(), &frames, &channels, &rate);
-    if (planar != nullptr) {
-      Audio.music = FromPlanar(planar, frames, channels, rate);
-      std::free(planar);
+    int frames = 0, rate = 0;
+    if (float* mono = kira_music_decode(path.c_str(), &frames, &rate)) {
+      Audio.music = {frames, 1, rate, std::vector<float>(mono, mono + frames)};
+      std::free(mono);
     }
   }
-  if (Audio.music.frames == 0) {
+  if (Audio.music.frames == 0 || kira_audio_play(static_cast<int>(Audio.music.frames)) == 0) {
+    Audio.music = {};
     kira_music_unplayable(name);
     return false;
   }
@@ -111,15 +116,6 @@ bool BASS_StreamPlay(StreamHandle stream, bool, uint32_t) {
     return AudioFail(kAudioErrorFileFormat);
   }
   // Every stream of the show loops: the page's buffer starts again at its end.
-  std::vector<float> planar = PlanarOf(Audio.music);
-  if (kira_audio_play(planar.data(), static_cast<int>(Audio.music.frames), Audio.music.channels, Audio.music.rate) == 0) {
-    kira_music_unplayable(Audio.name.c_str());
-    Audio.created = false;
-    Audio.music = {};
-    return AudioFail(kAudioErrorFileFormat);
-  }
-  Audio.music.interleaved.clear();
-  Audio.music.interleaved.shrink_to_fit();
   Audio.playing = true;
   return AudioSucceed();
 }

@@ -1,5 +1,6 @@
 #include "platform/web/web_music.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -7,57 +8,40 @@
 #include "platform/common/music_file.h"
 #include "platform/common/spectrum.h"
 
-constexpr long kDecodeBlock = 4096;  // Frames decoded at a time
+constexpr long kDecodeBlock = 16384;  // Frames decoded and handed on at a time
 // Longest music taken whole: an hour at 48 kHz, so that memory stays within what a page gets.
 constexpr int64_t kMaxFrames = int64_t{48000} * 3600;
 
-DecodedMusic DecodeWithShowReader(const char* path, int& errorCode) {
+DecodedMusic DecodeWithShowReader(const char* path, int& errorCode,
+                                  const std::function<bool(int64_t frames, int channels, int rate)>& ready,
+                                  const MusicBlockSink& sink) {
   errorCode = kAudioOk;
   std::unique_ptr<MusicFile> file = MusicFile::Open(path, errorCode);
   if (file == nullptr) return {};
   DecodedMusic music;
   music.channels = file->Channels();
   music.rate = file->SampleRate();
+  const int64_t declared = std::min(file->LengthFrames(), kMaxFrames);
+  if (!ready(declared, music.channels, music.rate)) {
+    errorCode = kAudioErrorFileFormat;
+    return {};
+  }
+  music.mono.reserve(static_cast<size_t>(declared));
   std::vector<float> block(static_cast<size_t>(kDecodeBlock) * music.channels);
-  for (;;) {
-    const long got = file->Read(block.data(), kDecodeBlock);
-    if (got <= 0 || music.frames + got > kMaxFrames) break;
-    music.interleaved.insert(music.interleaved.end(), block.begin(), block.begin() + got * music.channels);
+  while (music.frames < declared) {
+    const long got = file->Read(block.data(), static_cast<long>(std::min<int64_t>(kDecodeBlock, declared - music.frames)));
+    if (got <= 0) break;
+    music.mono.resize(static_cast<size_t>(music.frames + got));
+    MixToMono(block.data(), music.channels, got, music.mono.data() + music.frames);
+    if (!sink(block.data(), got, music.frames)) break;
     music.frames += got;
   }
+  music.mono.resize(static_cast<size_t>(music.frames));
   if (music.frames == 0) {
     errorCode = kAudioErrorFileFormat;
     return {};
   }
-  music.mono.resize(static_cast<size_t>(music.frames));
-  MixToMono(music.interleaved.data(), music.channels, static_cast<long>(music.frames), music.mono.data());
   return music;
-}
-
-DecodedMusic FromPlanar(const float* planar, int64_t frames, int channels, int rate) {
-  if (planar == nullptr || frames <= 0 || frames > kMaxFrames || channels <= 0 || rate <= 0) return {};
-  DecodedMusic music;
-  music.frames = frames;
-  music.channels = channels;
-  music.rate = rate;
-  music.interleaved.resize(static_cast<size_t>(frames) * channels);
-  for (int channel = 0; channel < channels; ++channel) {
-    const float* samples = planar + static_cast<size_t>(channel) * frames;
-    for (int64_t frame = 0; frame < frames; ++frame) music.interleaved[frame * channels + channel] = samples[frame];
-  }
-  music.mono.resize(static_cast<size_t>(frames));
-  MixToMono(music.interleaved.data(), channels, static_cast<long>(frames), music.mono.data());
-  return music;
-}
-
-std::vector<float> PlanarOf(const DecodedMusic& music) {
-  std::vector<float> planar(music.interleaved.size());
-  for (int channel = 0; channel < music.channels; ++channel) {
-    for (int64_t frame = 0; frame < music.frames; ++frame) {
-      planar[channel * music.frames + frame] = music.interleaved[frame * music.channels + channel];
-    }
-  }
-  return planar;
 }
 
 int64_t HeardPosition(double seconds, int rate) {

@@ -1,29 +1,31 @@
 #pragma once
-// The music as the page plays it: decoded whole, kept in mono for the spectrum, and the
-// analysis window cut at the position the audio output has reached, looping as the page
-// plays it. Plain routines on plain data, so that every platform's tests can run them.
+// The music as the page plays it: decoded whole once, handed to the page block by block,
+// kept in mono for the spectrum, and the analysis window cut at the position the audio
+// output has reached, looping as the page plays it. Plain routines on plain data, so that
+// every platform's tests run them.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
-// A whole piece of music, decoded.
+// A whole piece of music, decoded, as the spectrum reads it.
 struct DecodedMusic {
-  int64_t frames = 0;              // Frames (one sample per channel); 0: no music
-  int channels = 0;                // Channels per frame
-  int rate = 0;                    // Samples per second per channel
-  std::vector<float> interleaved;  // frames * channels samples, until the page has its copy
-  std::vector<float> mono;         // frames samples: the channels' mean
+  int64_t frames = 0;       // Frames (one sample per channel); 0: no music
+  int channels = 0;         // Channels per frame
+  int rate = 0;             // Samples per second per channel
+  std::vector<float> mono;  // frames samples: the channels' mean
 };
 
-// Decodes a whole file with the show's own reader (Ogg Vorbis): no frames, with errorCode
-// set to the audio library's code, when it cannot. A chained file whose links differ in
-// rate is decoded at its first link's rate.
-DecodedMusic DecodeWithShowReader(const char* path, int& errorCode);
-// Music from planar samples (each channel's frames after the one before); no frames when
-// the numbers make no music.
-DecodedMusic FromPlanar(const float* planar, int64_t frames, int channels, int rate);
-// The interleaved samples of music as planar ones, for the page's audio buffer.
-std::vector<float> PlanarOf(const DecodedMusic& music);
+// Takes frames decoded frames of interleaved samples that start at frame first; false stops the decoding.
+using MusicBlockSink = std::function<bool(const float* interleaved, long frames, int64_t first)>;
+
+// Decodes a whole file with the show's own reader (Ogg Vorbis), handing each block to sink
+// once ready (with the music's frames as the file declares them, channels and rate) said
+// yes: no frames, with errorCode set to the audio library's code, when it cannot. A
+// chained file whose links differ in rate is decoded at its first link's rate.
+DecodedMusic DecodeWithShowReader(const char* path, int& errorCode,
+                                  const std::function<bool(int64_t frames, int channels, int rate)>& ready,
+                                  const MusicBlockSink& sink);
 // The number of the sample heard seconds after the start at rate; 0 before the start.
 int64_t HeardPosition(double seconds, int rate);
 // Fills window with the count mono samples that end at sample position, the music looping

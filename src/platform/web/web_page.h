@@ -46,17 +46,23 @@ void kira_page_ended(int status);
 // fetched beside the page) is in the file system at path; its name (for messages) goes to
 // name, at most nameSize bytes; 0 when there is none.
 int kira_music_fetch(const char* path, char* name, int nameSize);
-// Waits for the browser to decode the file at path: planar float samples in memory from
-// malloc (free them), with their frames, channels and rate; null when it cannot.
-float* kira_music_decode(const char* path, int* frames, int* channels, int* rate);
+// Waits for the browser to decode the file at path, which the page then keeps to play: its
+// mono mix (the channels' mean, as MixToMono makes it) in memory from malloc (free it),
+// with its frames and rate; null when it cannot.
+float* kira_music_decode(const char* path, int* frames, int* rate);
 // Tells the page that the music name cannot be played; the show runs silent.
 void kira_music_unplayable(const char* name);
 
 // Makes the page's audio context (suspended until the page's OK resumes it).
 int kira_audio_init();
-// Plays planar float samples in a loop from now, the page keeping its own copy; 0 when
-// the browser cannot play them (a rate it does not take, say).
-int kira_audio_play(const float* planar, int frames, int channels, int rate);
+// Makes the page's buffer for music of frames frames of channels at rate; 0 when the
+// browser cannot hold such music (a rate it does not take, say).
+int kira_audio_prepare(int frames, int channels, int rate);
+// Copies frames interleaved frames into the page's buffer, from frame first on.
+void kira_audio_append(const float* interleaved, int frames, int first);
+// Plays the first frames frames of the page's music in a loop from now (the buffer made
+// by kira_audio_prepare, or the browser's decoding); 0 when there is none.
+int kira_audio_play(int frames);
 // Output gain, 0..1.
 void kira_audio_volume(double gain);
 // Suspends (1) or resumes (0) the audio context.
