@@ -222,9 +222,9 @@ var KiraLibrary = {
       } catch (e) {
         return 0;
       }
-      var file_path = UTF8ToString(path);
-      FS.mkdirTree(file_path.substring(0, file_path.lastIndexOf('/')));
-      FS.writeFile(file_path, bytes);
+      var filePath = UTF8ToString(path);
+      FS.mkdirTree(filePath.substring(0, filePath.lastIndexOf('/')));
+      FS.writeFile(filePath, bytes);
       return 1;
     });
   },

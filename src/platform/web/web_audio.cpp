@@ -10,7 +10,6 @@
 
 #include "platform/audio_library.h"
 #include "platform/common/audio_errors.h"
-#include "platform/common/music_file.h"
 #include "platform/common/spectrum.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_music.h"
@@ -25,7 +24,6 @@ static struct {
   bool initialised = false;
   bool created = false;   // The stream exists: its music is chosen and decoded when it plays
   bool playing = false;
-  double gain = 1.0;
   DecodedMusic music;     // Empty until played, and when the music cannot be played
   std::unique_ptr<SpectrumAnalyser> analyser;
 } Audio;
@@ -73,7 +71,6 @@ bool BASS_Init(int device, uint32_t frequency, uint32_t, WindowHandle) {
   // The page picks the output rate; the browser converts each stream to it.
   if (kira_audio_init() == 0) return AudioFail(kAudioErrorDevice);
   Audio.initialised = true;
-  Audio.gain = 1.0;
   Audio.analyser = std::make_unique<SpectrumAnalyser>();
   return AudioSucceed();
 }
@@ -95,8 +92,7 @@ int BASS_ErrorGetCode() { return AudioLastError(); }
 bool BASS_SetVolume(uint32_t volume) {
   if (volume > kMaxVolume) return AudioFail(kAudioErrorIllegal);
   if (!Audio.initialised) return AudioFail(kAudioErrorInit);
-  Audio.gain = static_cast<double>(volume) / kMaxVolume;
-  kira_audio_volume(Audio.gain);
+  kira_audio_volume(static_cast<double>(volume) / kMaxVolume);
   return AudioSucceed();
 }
 

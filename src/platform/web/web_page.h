@@ -17,7 +17,7 @@ void kira_console_next_frame();
 int kira_console_keys_waiting();
 // Takes the oldest waiting key press: Escape 27, letters upper-case ASCII, other keys 256 and up.
 int kira_console_read_key();
-// Hides the canvas again and leaves the full screen.
+// Stops taking keys for the show and leaves the full screen.
 void kira_console_close();
 
 // Shows the options form with caption, its controls removed.
