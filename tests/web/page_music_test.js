@@ -52,7 +52,8 @@ for (const [name, hertz, codec] of [['tone.ogg', 2153.3, 'libvorbis'], ['tone.mp
     assert.ok(Math.abs(peak - hertz * 2048 / rate) <= 1, `peak at bin ${peak}, the tone at ${hertz * 2048 / rate}`);
     // ffmpeg's sine is at an eighth of full scale: about 0.06 on a bin, 0 in silence.
     assert.ok(bins[peak] > 0.02, `the peak reads ${bins[peak]}`);
-    assert.equal(await page.evaluate(() => document.getElementById('notice').hidden), true);
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('notice').hidden, document.getElementById('preparing').hidden]),
+                     [true, true]);
     assert.deepEqual(page.errors, []);
     await page.keyboard.press('Escape');
     await waitForState(page, 'ended');

@@ -205,8 +205,11 @@ var KiraLibrary = {
     if (Module.onShowEnded) Module.onShowEnded(status);
   },
 
+  kira_music_fetch__deps: ['$Kira'],
   kira_music_fetch: function(path, name, nameSize) {
     return Asyncify.handleAsync(async function() {
+      // Shown while the music is read and decoded, before the first frame.
+      document.getElementById('preparing').hidden = false;
       var file = Module.chosenMusic;
       var label = file ? file.name : Module.demoMusic;
       stringToUTF8(label, name, nameSize);
@@ -260,6 +263,7 @@ var KiraLibrary = {
 
   kira_music_unplayable__deps: ['$Kira'],
   kira_music_unplayable: function(name) {
+    document.getElementById('preparing').hidden = true;
     Kira.notice('kira: cannot play the music ' + UTF8ToString(name) +
                 ': it is not music this browser can play, or it is damaged; the show runs in silence');
   },
@@ -298,6 +302,7 @@ var KiraLibrary = {
 
   kira_audio_play__deps: ['$Kira'],
   kira_audio_play: function(frames) {
+    document.getElementById('preparing').hidden = true;
     var music = Kira.music;
     if (!music) return 0;
     try {
