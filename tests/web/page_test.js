@@ -107,6 +107,21 @@ test('Tab, Space, Return start the show windowed; keys reach it; frames follow a
   await page.close();
 });
 
+test('Return alone starts the show in full screen, cursor hidden; Escape ends it and leaves it', async () => {
+  const page = await harness.open();
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'show');
+  await waitForFrames(page, 2);
+  assert.deepEqual(await page.evaluate(() => [document.fullscreenElement && document.fullscreenElement.id,
+                                              getComputedStyle(document.getElementById('screen')).cursor]),
+                   ['screen', 'none']);
+  await page.keyboard.press('Escape');
+  await waitForState(page, 'ended');
+  assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+  assertClean(page);
+  await page.close();
+});
+
 test('?settings (any byte) and ?gentle=1 reach the show', async () => {
   // kirara.txt's bytes "a%9C": colour period 2 * 97 pi, pulse gain 2 * |-100|; the defaults are 200 and 200.
   const page = await harness.open('?settings=a%9C&gentle=1');
