@@ -38,7 +38,7 @@ key_text() {
     echo "$1 $(version_of "$2")"
   done
   emcc --version | head -n1
-  sha256sum "$here/build_deps.sh" | cut -d' ' -f1
+  sha256sum "$here/build_deps.sh" "$here/vorbis_mdct_order.c" | cut -d' ' -f1
 }
 
 cache_root=${KIRA_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/kira/web-deps}
@@ -68,8 +68,8 @@ stage() { [ ! -f "$prefix/.built-$1" ] && log "$1"; }
 done_stage() { touch "$prefix/.built-$1"; }
 quiet() { "$@" >"$work/last.log" 2>&1 || { tail -n 40 "$work/last.log" >&2; exit 1; }; }
 
-export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
-export PKG_CONFIG_PATH=
+# emconfigure points pkg-config at Emscripten's own folders, and adds this one.
+export EM_PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 export CPPFLAGS="-I$prefix/include"
 export LDFLAGS="-L$prefix/lib"
 # Emscripten's configure host: a 32-bit Linux, which WebAssembly's data model matches.
@@ -92,10 +92,18 @@ fi
 
 if stage libvorbis; then
 cd "$(srcdir libvorbis)"
-# Debian's package is built with configure's flags for x86 Linux followed by dpkg's; the
-# same set here (less the x87 one), so the decoder computes the same samples.
+# Debian's amd64 package is built with -ffast-math, under which GCC reorders the sums
+# of two of the transform's butterflies; clang would reorder by rules of its own. So the
+# decoder is built here without fast-math, those two written in GCC's order
+# (vorbis_mdct_order.c), and it computes Debian's samples to the bit. configure's own
+# flags for this host lose their fast-math and x87 options to that end.
+sed -i 's/ -ffast-math -mno-ieee-fp//' configure
+if ! grep -q _as_written lib/mdct.c; then
+  sed -i 's/^STIN void mdct_butterfly_\(16\|32\)(DATA_TYPE/STIN void mdct_butterfly_\1_as_written(DATA_TYPE/' lib/mdct.c
+  sed -i "/^#include \"misc.h\"/r $here/vorbis_mdct_order.c" lib/mdct.c
+fi
 quiet emconfigure ./configure "${autotools[@]}" --with-ogg="$prefix" --disable-docs --disable-examples --disable-oggtest \
-  CFLAGS="-O3 -Wall -Wextra -ffast-math -D_REENTRANT -fsigned-char -g -O2"
+  CFLAGS="-g -O2"
 quiet emmake make -j"$jobs" install
   done_stage libvorbis
 fi
