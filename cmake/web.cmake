@@ -9,8 +9,8 @@ set(KIRA_DESKTOP OFF CACHE BOOL "" FORCE)
 set(KIRA_FFMPEG OFF CACHE BOOL "" FORCE)
 
 # The platform's calls report failures by throwing DynamicError (display_kit.h), which
-# Emscripten would otherwise turn into an abort. Its JavaScript-based exceptions, which
-# work with the page's ASYNCIFY.
+# Emscripten would otherwise turn into an abort. Its JavaScript-based exceptions are the
+# ones that work with the page's ASYNCIFY.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 # The show's frames and pictures are static data of some 75 MB: memory starts above
