@@ -3,9 +3,10 @@
 # the stack protector, format checks, and relocations made read-only and bound at start.
 # Only those flags are taken: optimisation stays the build type's, so the show's numbers
 # keep their bits. A sanitized build has its own checks, and a build without
-# optimisation cannot fortify.
+# optimisation cannot fortify. Emscripten's C library has no checked calls and its linker
+# no -z options.
 option(KIRA_HARDENING "Build with Debian's hardening flags (dpkg-buildflags)" ON)
-if(KIRA_HARDENING AND NOT WIN32 AND NOT KIRA_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+if(KIRA_HARDENING AND NOT WIN32 AND NOT EMSCRIPTEN AND NOT KIRA_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   find_program(KIRA_DPKG_BUILDFLAGS dpkg-buildflags)
   if(NOT KIRA_DPKG_BUILDFLAGS)
     message(STATUS "dpkg-buildflags not found (package dpkg-dev): building without hardening flags")

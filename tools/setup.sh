@@ -28,6 +28,9 @@ test_packages=(
   # The Windows programs: the cross compiler, Wine to test them, and what fetching and
   # building the libraries from Debian's sources needs (tools/windows/build_deps.sh).
   g++-mingw-w64-x86-64-posix wine64 dpkg-dev zip
+  # The WebAssembly programs: Debian's Emscripten (its libraries built from Debian's sources
+  # by tools/web/build_deps.sh) and the browser that the page's tests drive headless.
+  emscripten chromium
 )
 
 # Runs a command as root: directly, or through sudo, asking for the password first so

@@ -363,8 +363,14 @@ static bool ValidatePngFrames(const CaptureTokens& tokens, CaptureOptions& optio
   return true;
 }
 
-// --crf and --preset: only with --video, within x264's range and among its presets.
+// --video only where ffmpeg can be started; --crf and --preset only with --video, within
+// x264's range and among its presets.
 static bool ValidateVideoSettings(const CaptureTokens& tokens, CaptureOptions& options, std::string& error) {
+  if (!kVideoOutput && !options.video.empty()) {
+    error = "--video: this kira-capture runs under Node, which starts no ffmpeg; write --png frames and "
+            "encode them with ffmpeg, or use the Linux or Windows kira-capture";
+    return false;
+  }
   if ((!tokens.crf.empty() || !tokens.preset.empty()) && options.video.empty()) {
     error = std::string(!tokens.crf.empty() ? "--crf" : "--preset") + " needs --video";
     return false;

@@ -15,6 +15,13 @@ constexpr int kDefaultVideoQuality = 20;        // x264 constant rate factor: vi
 constexpr int kMaxVideoQuality = 51;            // x264's worst quality for 8-bit video
 constexpr const char* kDefaultVideoPreset = "veryfast";  // x264's speed against size: encoding bounds the capture
 constexpr const char* kSecondsOfMusic = "music";  // --seconds music: as long as the music lasts
+// Whether --video can be given: the video is made by the ffmpeg program, and the
+// WebAssembly build, run by Node, starts no program.
+#ifdef __EMSCRIPTEN__
+constexpr bool kVideoOutput = false;
+#else
+constexpr bool kVideoOutput = true;
+#endif
 
 // An inclusive range of frame numbers.
 struct FrameRange {

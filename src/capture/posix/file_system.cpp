@@ -5,12 +5,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
+// The WebAssembly build, run by Node on the host's files, sees neither the kernel's file
+// flags nor its file systems' kinds.
+#ifndef __EMSCRIPTEN__
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -114,11 +118,22 @@ bool UntrustedLink(const std::string& path) {
 }
 
 bool KernelFiles(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+  (void)path;
+  return false;
+#else
   struct statfs system;
   return statfs(path.c_str(), &system) == 0 && (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC);
+#endif
 }
 
 std::string NameAsCompared(const std::string& name) { return name; }
+
+#ifdef __EMSCRIPTEN__
+constexpr int kUnchangeableFlags = 0;  // No such flags seen
+static int FileFlags(const std::string&) { return 0; }
+#else
+constexpr int kUnchangeableFlags = FS_IMMUTABLE_FL | FS_APPEND_FL;  // What keeps a file or a name in place
 
 // The kernel's file flags (see lsattr) of what path names; 0 when they cannot be read.
 static int FileFlags(const std::string& path) {
@@ -128,21 +143,16 @@ static int FileFlags(const std::string& path) {
   if (descriptor >= 0) close(descriptor);
   return flags;
 }
+#endif
 
 std::string SystemReplaceProblem(const std::string& path) {
   // An append-only folder takes the temporary file but never lets go of its name: the
   // finished file could not be renamed into place.
-  if ((FileFlags(FolderOf(path)) & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+  if ((FileFlags(FolderOf(path)) & kUnchangeableFlags) != 0) {
     return "its folder is marked immutable or append-only (see lsattr), so no file can be put in place there";
   }
-  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (descriptor >= 0) {
-    int flags = 0;
-    const bool known = ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
-    close(descriptor);
-    if (known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
-      return "it is marked immutable or append-only (see lsattr), so it cannot be replaced";
-    }
+  if ((FileFlags(path) & kUnchangeableFlags) != 0) {
+    return "it is marked immutable or append-only (see lsattr), so it cannot be replaced";
   }
   // In a sticky folder (such as /tmp) only the file's or the folder's owner may rename over it.
   struct stat file, folder;

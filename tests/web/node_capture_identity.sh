@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# kira-capture's WebAssembly build under Node renders what the Linux kira-capture renders,
+# to the byte: the same arguments on the same music and settings give the same trace and
+# the same PNG frames.
+#   node_capture_identity.sh LINUX_CAPTURE NODE_CAPTURE MUSIC [capture options...]
+set -euo pipefail
+linux=$1 node=$2 music=$3
+shift 3
+
+work=$(mktemp -d /tmp/kira-web-identity.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/show" "$work/linux" "$work/node"
+cp "$music" "$work/show/qx-kirara.ogg"
+# Settings other than the defaults, as a shared link would give them.
+printf 'dd' >"$work/settings.txt"
+
+"$linux" --dir "$work/show" --params "$work/settings.txt" --quiet "$@" --trace "$work/linux/trace.csv" --png "$work/linux/png"
+"$node" --dir "$work/show" --params "$work/settings.txt" --quiet "$@" --trace "$work/node/trace.csv" --png "$work/node/png"
+
+status=0
+cmp "$work/linux/trace.csv" "$work/node/trace.csv" || {
+  echo "capture identity: the traces differ; first differing rows:" >&2
+  diff "$work/linux/trace.csv" "$work/node/trace.csv" | head -n 6 | cut -c1-300 >&2
+  status=1
+}
+diff -r "$work/linux/png" "$work/node/png" >&2 || {
+  echo "capture identity: the PNG frames differ" >&2
+  status=1
+}
+frames=$(find "$work/linux/png" -name '*.png' | wc -l)
+[ "$frames" -gt 0 ] || { echo "capture identity: no frames were written" >&2; status=1; }
+[ $status -eq 0 ] && echo "capture identity: trace ($(wc -l <"$work/linux/trace.csv") rows) and $frames frames identical"
+exit $status

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Builds the libraries the WebAssembly programs link (libogg, libvorbis, FFTW3 single
+# precision, zlib, libpng) from Debian's own source packages with Debian's Emscripten, as
+# static libraries with their pkg-config files, into a cache outside the checkout. Built
+# once per set of versions: the cache key is the source versions, emcc and this script,
+# so a second run only prints the prefix.
+#   tools/web/build_deps.sh          build (once) and print the prefix
+#   tools/web/build_deps.sh --print  print the prefix a build would use
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+jobs=${KIRA_JOBS:-2}
+# Emscripten's optimiser finds its JavaScript parser among Debian's Node modules.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+# shellcheck source=../windows/debian_sources.sh
+. "$here/../windows/debian_sources.sh"
+
+# The Linux build links these same versions, so both programs run the same library code.
+# Source package, and the installed binary package whose source version is fetched.
+sources=(
+  "zlib zlib1g-dev"
+  "libogg libogg-dev"
+  "libvorbis libvorbis-dev"
+  "fftw3 libfftw3-dev"
+  "libpng1.6 libpng-dev"
+)
+
+version_of() {
+  dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null || {
+    echo "build_deps: $1 is not installed; run tools/setup.sh packages test first" >&2; exit 1; }
+}
+
+command -v emcc >/dev/null || { echo "build_deps: emcc is missing; run tools/setup.sh packages test first" >&2; exit 1; }
+
+key_text() {
+  for s in "${sources[@]}"; do
+    set -- $s
+    echo "$1 $(version_of "$2")"
+  done
+  emcc --version | head -n1
+  sha256sum "$here/build_deps.sh" "$here/vorbis_mdct_order.c" | cut -d' ' -f1
+}
+
+cache_root=${KIRA_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/kira/web-deps}
+key=$(key_text | sha256sum | cut -c1-16)
+prefix=$cache_root/$key
+
+if [ "${1:-}" = "--print" ]; then echo "$prefix"; exit 0; fi
+if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+
+# An interrupted build resumes: fetched sources stay in the work folder, and each library
+# that was installed leaves a stamp in the prefix.
+work=$cache_root/work-$key
+mkdir -p "$prefix/lib/pkgconfig" "$prefix/include" "$work/src"
+log() { echo "build_deps: $*" >&2; }
+srcdir() { find "$work/src" -maxdepth 1 -type d -name "$1-*" | head -n1; }
+if [ ! -f "$work/fetched" ]; then
+  log "fetching Debian sources into $work"
+  for s in "${sources[@]}"; do
+    set -- $s
+    [ -n "$(srcdir "$1")" ] || fetch_debian_source "$work" "$1" "$(version_of "$2")"
+  done
+  touch "$work/fetched"
+fi
+
+# stage NAME: true (and says so) unless NAME is installed already; done_stage NAME stamps it.
+stage() { [ ! -f "$prefix/.built-$1" ] && log "$1"; }
+done_stage() { touch "$prefix/.built-$1"; }
+quiet() { "$@" >"$work/last.log" 2>&1 || { tail -n 40 "$work/last.log" >&2; exit 1; }; }
+
+# emconfigure points pkg-config at Emscripten's own folders, and adds this one.
+export EM_PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+export CPPFLAGS="-I$prefix/include"
+export LDFLAGS="-L$prefix/lib"
+# Emscripten's configure host: a 32-bit Linux, which WebAssembly's data model matches.
+autotools=(--host=i686-pc-linux-gnu --prefix="$prefix" --disable-shared --enable-static)
+
+if stage zlib; then
+cd "$(srcdir zlib)"
+quiet emconfigure ./configure --static --prefix="$prefix"
+quiet emmake make -j"$jobs" libz.a
+quiet emmake make install
+  done_stage zlib
+fi
+
+if stage libogg; then
+cd "$(srcdir libogg)"
+quiet emconfigure ./configure "${autotools[@]}"
+quiet emmake make -j"$jobs" install
+  done_stage libogg
+fi
+
+if stage libvorbis; then
+cd "$(srcdir libvorbis)"
+# Debian's amd64 package is built with -ffast-math, under which GCC reorders the sums
+# of two of the transform's butterflies; clang would reorder by rules of its own. So the
+# decoder is built here without fast-math, those two written in GCC's order
+# (vorbis_mdct_order.c), and it computes Debian's samples to the bit. configure's own
+# flags for this host lose their fast-math and x87 options to that end.
+sed -i 's/ -ffast-math -mno-ieee-fp//' configure
+if ! grep -q _as_written lib/mdct.c; then
+  sed -i 's/^STIN void mdct_butterfly_\(16\|32\)(DATA_TYPE/STIN void mdct_butterfly_\1_as_written(DATA_TYPE/' lib/mdct.c
+  sed -i "/^#include \"misc.h\"/r $here/vorbis_mdct_order.c" lib/mdct.c
+fi
+quiet emconfigure ./configure "${autotools[@]}" --with-ogg="$prefix" --disable-docs --disable-examples --disable-oggtest \
+  CFLAGS="-g -O2"
+quiet emmake make -j"$jobs" install
+  done_stage libvorbis
+fi
+
+if stage fftw3; then
+cd "$(srcdir fftw3)"
+# Single precision with the scalar codelets only: the show plans with FFTW_NO_SIMD, which
+# on Linux picks the same scalar codelets, so the spectrum agrees to the bit.
+quiet emconfigure ./configure "${autotools[@]}" --enable-single --disable-fortran --with-our-malloc CFLAGS="-g -O2"
+quiet emmake make -j"$jobs" install
+  done_stage fftw3
+fi
+
+if stage libpng; then
+cd "$(srcdir libpng1.6)"
+quiet emconfigure ./configure "${autotools[@]}" --disable-hardware-optimizations
+quiet emmake make -j"$jobs" install
+  done_stage libpng
+fi
+
+# The licences go beside the programs.
+mkdir -p "$prefix/licences"
+for s in "${sources[@]}"; do
+  set -- $s
+  cp "$(srcdir "$1")/debian/copyright" "$prefix/licences/$1.txt"
+done
+key_text > "$prefix/versions.txt"
+rm -rf "$work"
+touch "$prefix/.complete"
+echo "$prefix"
