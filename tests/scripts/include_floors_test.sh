@@ -39,6 +39,8 @@ platform/sdl        common seam platform/common resources
 platform/gtk        common seam resources platform/sdl
 platform/win32      common seam
 platform/capture    common seam platform/common resources
+platform/web        common seam platform/common resources
+src/platform/web/web_main.cpp common show seam sequencer render driver platform/web
 resources           common seam
 tools               common resources
 bench               common show seam assets sequencer render driver platform/common platform/sdl tools
@@ -48,7 +50,7 @@ tests/sequencer     common show seam sequencer driver/initial_values.h
 tests/render        common show seam assets sequencer render driver/initial_values.h
 tests/driver        common show seam assets sequencer render resources driver
 tests/fake_platform common seam
-tests/platform      common seam platform/common platform/sdl platform/gtk platform/capture resources tools
+tests/platform      common seam platform/common platform/sdl platform/gtk platform/capture platform/web resources tools
 tests/platform/capture_window_ui_test.cpp common seam platform/capture show driver/initial_values.h driver/options_dialog.h
 tests/capture       common show seam sequencer driver platform/common platform/capture capture
 tests/windows       capture tests/capture
@@ -59,8 +61,9 @@ tests/tools         common show seam assets sequencer render driver capture plat
 TABLE
 # kira's main (src/driver/main.cpp) is the one file of the driver that knows its platform:
 # it sets the desktop's pacing. GTK's dialog shares the SDL platform's handler of a lost
-# display. The capture platform's dialog test drives the show's own
-# dialog procedure. Tests of the sequencer and the renderer start clean with the driver's
+# display. The page's main (src/platform/web/web_main.cpp) is the driver's main for the
+# browser: it starts the show as the desktop's does. The capture platform's dialog test
+# drives the show's own dialog procedure. Tests of the sequencer and the renderer start clean with the driver's
 # start-up routine, as every test does.
 
 # Lists "file<TAB>line<TAB>include" for every quoted include under the root.
