@@ -6,6 +6,7 @@
 set -euo pipefail
 linux=$1 node=$2 music=$3
 shift 3
+. "$(dirname "$0")/../scripts/compare_captures.sh"
 
 work=$(mktemp -d /tmp/kira-web-identity.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -17,17 +18,4 @@ printf 'dd' >"$work/settings.txt"
 "$linux" --dir "$work/show" --params "$work/settings.txt" --quiet "$@" --trace "$work/linux/trace.csv" --png "$work/linux/png"
 "$node" --dir "$work/show" --params "$work/settings.txt" --quiet "$@" --trace "$work/node/trace.csv" --png "$work/node/png"
 
-status=0
-cmp "$work/linux/trace.csv" "$work/node/trace.csv" || {
-  echo "capture identity: the traces differ; first differing rows:" >&2
-  diff "$work/linux/trace.csv" "$work/node/trace.csv" | head -n 6 | cut -c1-300 >&2
-  status=1
-}
-diff -r "$work/linux/png" "$work/node/png" >&2 || {
-  echo "capture identity: the PNG frames differ" >&2
-  status=1
-}
-frames=$(find "$work/linux/png" -name '*.png' | wc -l)
-[ "$frames" -gt 0 ] || { echo "capture identity: no frames were written" >&2; status=1; }
-[ $status -eq 0 ] && echo "capture identity: trace ($(wc -l <"$work/linux/trace.csv") rows) and $frames frames identical"
-exit $status
+compare_captures "$work/linux" "$work/node"

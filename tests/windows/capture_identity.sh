@@ -7,6 +7,7 @@
 set -euo pipefail
 linux=$1 windows=$2 music=$3
 shift 3
+. "$(dirname "$0")/../scripts/compare_captures.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 run=$here/../../tools/windows/wine_run.sh
 export WINEPREFIX=${WINEPREFIX:-$(dirname "$(readlink -f "$windows")")/wine-prefix}
@@ -22,17 +23,4 @@ cp "$music" "$work/show/qx-kirara.ogg"
 out="Z:$(printf '%s' "$work/out kirā ü" | tr / '\\')"
 "$run" "$windows" --dir "$work/show" --quiet "$@" --trace "$out\\trace.csv" --png "$out\\png"
 
-status=0
-cmp "$work/linux/trace.csv" "$work/out kirā ü/trace.csv" || {
-  echo "capture identity: the traces differ; first differing rows:" >&2
-  diff "$work/linux/trace.csv" "$work/out kirā ü/trace.csv" | head -n 6 | cut -c1-300 >&2
-  status=1
-}
-diff -r "$work/linux/png" "$work/out kirā ü/png" >&2 || {
-  echo "capture identity: the PNG frames differ" >&2
-  status=1
-}
-frames=$(find "$work/linux/png" -name '*.png' | wc -l)
-[ "$frames" -gt 0 ] || { echo "capture identity: no frames were written" >&2; status=1; }
-[ $status -eq 0 ] && echo "capture identity: trace ($(wc -l <"$work/linux/trace.csv") rows) and $frames frames identical"
-exit $status
+compare_captures "$work/linux" "$work/out kirā ü"
