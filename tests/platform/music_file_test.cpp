@@ -57,6 +57,7 @@ class MusicFileTest : public ::testing::Test {
   std::string stereo48k;
 };
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Address space this process has mapped, from /proc/self/statm; 0 when it cannot be read.
 static size_t MappedBytes() {
   std::ifstream statm("/proc/self/statm");
@@ -64,6 +65,7 @@ static size_t MappedBytes() {
   statm >> pages;
   return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
+#endif
 
 // libvorbis writes through allocations it could not make. With the address space used up
 // but for some free memory, whatever its amount, reading either works or throws
