@@ -1,9 +1,11 @@
 #include "platform/common/music_file.h"
 
 #include <gtest/gtest.h>
+#ifdef __linux__
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -57,7 +59,7 @@ class MusicFileTest : public ::testing::Test {
   std::string stereo48k;
 };
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
 // Address space this process has mapped, from /proc/self/statm; 0 when it cannot be read.
 static size_t MappedBytes() {
   std::ifstream statm("/proc/self/statm");
@@ -71,7 +73,9 @@ static size_t MappedBytes() {
 // but for some free memory, whatever its amount, reading either works or throws
 // std::bad_alloc, never crashes.
 TEST_F(MusicFileTest, LittleMemoryLeftEndsInBadAllocNeverInACrash) {
-#if defined(__SANITIZE_ADDRESS__)
+#if !defined(__linux__)
+  GTEST_SKIP() << "The address-space limit, fork and /proc are Linux's";
+#elif defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit lets through";
 #else
   const std::string longer = folder + "/long.ogg";  // Too long to be decoded whole as it opens
