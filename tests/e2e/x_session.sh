@@ -18,6 +18,13 @@ start_x() {
   done
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(tr -d '\n' <"$work/display")"
+  # Xvfb names its display once it listens, yet a program's first connection right
+  # after that is refused now and then: the programs start after one has succeeded.
+  for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "Xvfb at $DISPLAY took no connection within 10 s: $(cat "$work/xvfb.log")"
 }
 
 # Waits for the visible window titled exactly $1 and sets found_window to its id.
