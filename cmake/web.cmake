@@ -25,24 +25,7 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodej
 set(KIRA_DEPS_LIB ${KIRA_WEB_DEPS}/lib)
 set(KIRA_DEPS_INCLUDE ${KIRA_WEB_DEPS}/include)
 
-# kira_web_library(NAME archives...): one imported target over static archives of the cache.
-function(kira_web_library name)
-  add_library(${name} INTERFACE IMPORTED GLOBAL)
-  set(files)
-  foreach(archive ${ARGN})
-    list(APPEND files ${KIRA_DEPS_LIB}/${archive})
-  endforeach()
-  set_target_properties(${name} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${KIRA_DEPS_INCLUDE}
-    INTERFACE_LINK_LIBRARIES "${files}")
-endfunction()
-
-# The names the Linux build gets from pkg-config, so the folders' lists stay the same.
-kira_web_library(PkgConfig::ZLIB libz.a)
-kira_web_library(PkgConfig::OGG libogg.a)
-kira_web_library(PkgConfig::VORBISFILE libvorbisfile.a libvorbis.a libogg.a)
-kira_web_library(PkgConfig::VORBISENC libvorbisenc.a libvorbis.a libogg.a)
-kira_web_library(PkgConfig::FFTW3F libfftw3f.a)
-kira_web_library(PkgConfig::LIBPNG libpng16.a libz.a)
+include(${CMAKE_CURRENT_LIST_DIR}/prebuilt_libraries.cmake)
 
 # Node runs the programs that ctest starts (kira-capture.js): its experimental fetch would
 # be taken for a browser's by Emscripten's runtime.

@@ -20,35 +20,15 @@ add_compile_definitions(_FILE_OFFSET_BITS=64)
 set(KIRA_DEPS_LIB ${KIRA_WINDOWS_DEPS}/lib)
 set(KIRA_DEPS_INCLUDE ${KIRA_WINDOWS_DEPS}/include)
 
-# kira_windows_library(NAME libraries...): one imported target over static archives of the cache.
-function(kira_windows_library name)
-  add_library(${name} INTERFACE IMPORTED GLOBAL)
-  set(files)
-  foreach(archive ${ARGN})
-    if(archive MATCHES "^-|^[a-z0-9_]+$")
-      list(APPEND files ${archive})
-    else()
-      list(APPEND files ${KIRA_DEPS_LIB}/${archive})
-    endif()
-  endforeach()
-  set_target_properties(${name} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${KIRA_DEPS_INCLUDE}
-    INTERFACE_LINK_LIBRARIES "${files}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/prebuilt_libraries.cmake)
 
-# The names the Linux build gets from pkg-config, so the folders' lists stay the same.
 # FFmpeg's, with the system libraries of their .pc files' Libs.private.
 set(KIRA_FFMPEG_LIB ${KIRA_WINDOWS_FFMPEG}/lib)
 add_library(PkgConfig::FFMPEG INTERFACE IMPORTED GLOBAL)
 set_target_properties(PkgConfig::FFMPEG PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${KIRA_WINDOWS_FFMPEG}/include
   INTERFACE_LINK_LIBRARIES "${KIRA_FFMPEG_LIB}/libavformat.a;${KIRA_FFMPEG_LIB}/libavcodec.a;${KIRA_FFMPEG_LIB}/libswresample.a;${KIRA_FFMPEG_LIB}/libavutil.a;atomic;bcrypt;ole32;user32")
-kira_windows_library(PkgConfig::ZLIB libz.a)
-kira_windows_library(PkgConfig::OGG libogg.a)
-kira_windows_library(PkgConfig::VORBISFILE libvorbisfile.a libvorbis.a libogg.a)
-kira_windows_library(PkgConfig::VORBISENC libvorbisenc.a libvorbis.a libogg.a)
-kira_windows_library(PkgConfig::FFTW3F libfftw3f.a)
-kira_windows_library(PkgConfig::LIBPNG libpng16.a libz.a)
 # SDL's own system libraries (its sdl2.pc, Libs.private).
-kira_windows_library(PkgConfig::SDL2 libSDL2.a setupapi winmm imm32 version oleaut32 ole32 gdi32 uuid cfgmgr32 user32
+kira_prebuilt_library(PkgConfig::SDL2 libSDL2.a setupapi winmm imm32 version oleaut32 ole32 gdi32 uuid cfgmgr32 user32
   advapi32 shell32)
 # SDL's headers are included by their bare names, as its sdl2.pc arranges on Linux.
 set_property(TARGET PkgConfig::SDL2 APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${KIRA_DEPS_INCLUDE}/SDL2)
