@@ -55,6 +55,13 @@ source "$here/../e2e/x_session.sh"
 source "$here/../e2e/pulse_session.sh"
 export PATH=$PATH:/usr/lib/wine
 
+# A wineserver lingers a few seconds after its last program, and the tests before this
+# one ran on the same prefix without a display: a program that joins that server finds
+# its desktop without a display, and neither the dialog nor the window can open. This
+# case's programs start a wineserver of their own, on this case's X server.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+
 cd "$work"
 if [ "$case_name" = sound ]; then
   [ -f "$demo_track" ] || fail "no demo track at \"$demo_track\""
