@@ -35,14 +35,32 @@ async function serve(root) {
   return {origin, requests, page: origin + kFolder, close: () => new Promise((resolve) => server.close(resolve))};
 }
 
+// The browser: KIRA_CHROMIUM when set, else the first Chromium on PATH.
+function chromiumPath() {
+  if (process.env.KIRA_CHROMIUM) return process.env.KIRA_CHROMIUM;
+  for (const folder of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const file = path.join(folder || '.', name);
+      try {
+        fs.accessSync(file, fs.constants.X_OK);
+        return file;
+      } catch {
+        // Not here; the next one.
+      }
+    }
+  }
+  return '/usr/bin/chromium';
+}
+
 // The site served and a browser started; open(query) loads the page in a new tab and
 // collects its console errors and the URLs it asked for.
 async function start(root) {
   const server = await serve(root);
   const browser = await puppeteer.launch({
-    executablePath: process.env.KIRA_CHROMIUM || '/usr/bin/chromium',
+    executablePath: chromiumPath(),
     headless: true,
-    args: ['--no-sandbox', '--mute-audio'],
+    // Chromium's sandbox refuses to start as root; for anyone else it stays on.
+    args: ['--mute-audio', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
   });
   const pages = [];
   return {
