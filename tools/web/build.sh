@@ -13,4 +13,4 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 deps=$("$top/tools/web/build_deps.sh")
 emcmake cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKIRA_WEB_DEPS="$deps" -DKIRA_WERROR=ON \
   ${linux:+-DKIRA_LINUX_BUILD="$(cd "$linux" && pwd)"} >/dev/null
-cmake --build "$dir" -j"${KIRA_JOBS:-2}"
+cmake --build "$dir" -j"${KIRA_JOBS:-$(nproc)}"

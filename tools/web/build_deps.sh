@@ -2,18 +2,18 @@
 # Builds the libraries the WebAssembly programs link (libogg, libvorbis, FFTW3 single
 # precision, zlib, libpng) from Debian's own source packages with Debian's Emscripten, as
 # static libraries with their pkg-config files, into a cache outside the checkout. Built
-# once per set of versions: the cache key is the source versions, emcc and this script,
-# so a second run only prints the prefix.
+# once per set of versions: the cache key is the source versions, emcc, this script and
+# tools/debian_libraries.sh, so a second run only prints the prefix.
 #   tools/web/build_deps.sh          build (once) and print the prefix
 #   tools/web/build_deps.sh --print  print the prefix a build would use
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-jobs=${KIRA_JOBS:-2}
+log_name=build_deps
 # Emscripten's optimiser finds its JavaScript parser among Debian's Node modules.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-# shellcheck source=../windows/debian_sources.sh
-. "$here/../windows/debian_sources.sh"
+# shellcheck source=../debian_libraries.sh
+. "$here/../debian_libraries.sh"
 
 # The Linux build links these same versions, so both programs run the same library code.
 # Source package, and the installed binary package whose source version is fetched.
@@ -25,48 +25,20 @@ sources=(
   "libpng1.6 libpng-dev"
 )
 
-version_of() {
-  dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null || {
-    echo "build_deps: $1 is not installed; run tools/setup.sh packages test first" >&2; exit 1; }
-}
-
-command -v emcc >/dev/null || { echo "build_deps: emcc is missing; run tools/setup.sh packages test first" >&2; exit 1; }
-
 key_text() {
   for s in "${sources[@]}"; do
     set -- $s
-    echo "$1 $(version_of "$2")"
+    echo "$1 $(source_version "$2")"
   done
   emcc --version | head -n1
-  sha256sum "$here/build_deps.sh" "$here/vorbis_mdct_order.c" | cut -d' ' -f1
+  sha256sum "$here/build_deps.sh" "$here/vorbis_mdct_order.c" "$debian_libraries" | cut -d' ' -f1
 }
 
-cache_root=${KIRA_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/kira/web-deps}
-key=$(key_text | sha256sum | cut -c1-16)
-prefix=$cache_root/$key
-
-if [ "${1:-}" = "--print" ]; then echo "$prefix"; exit 0; fi
-if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
-
-# An interrupted build resumes: fetched sources stay in the work folder, and each library
-# that was installed leaves a stamp in the prefix.
-work=$cache_root/work-$key
-mkdir -p "$prefix/lib/pkgconfig" "$prefix/include" "$work/src"
-log() { echo "build_deps: $*" >&2; }
-srcdir() { find "$work/src" -maxdepth 1 -type d -name "$1-*" | head -n1; }
-if [ ! -f "$work/fetched" ]; then
-  log "fetching Debian sources into $work"
-  for s in "${sources[@]}"; do
-    set -- $s
-    [ -n "$(srcdir "$1")" ] || fetch_debian_source "$work" "$1" "$(version_of "$2")"
-  done
-  touch "$work/fetched"
-fi
-
-# stage NAME: true (and says so) unless NAME is installed already; done_stage NAME stamps it.
-stage() { [ ! -f "$prefix/.built-$1" ] && log "$1"; }
-done_stage() { touch "$prefix/.built-$1"; }
-quiet() { "$@" >"$work/last.log" 2>&1 || { tail -n 40 "$work/last.log" >&2; exit 1; }; }
+command -v emcc >/dev/null || { log "emcc is missing; run tools/setup.sh packages test first"; exit 1; }
+require_installed $(printf '%s\n' "${sources[@]}" | cut -d' ' -f2)
+open_library_cache "${KIRA_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/kira/web-deps}" libraries "${1:-}"
+mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
+fetch_sources "${sources[@]}"
 
 # emconfigure points pkg-config at Emscripten's own folders, and adds this one.
 export EM_PKG_CONFIG_PATH=$prefix/lib/pkgconfig
@@ -125,12 +97,5 @@ quiet emmake make -j"$jobs" install
 fi
 
 # The licences go beside the programs.
-mkdir -p "$prefix/licences"
-for s in "${sources[@]}"; do
-  set -- $s
-  cp "$(srcdir "$1")/debian/copyright" "$prefix/licences/$1.txt"
-done
-key_text > "$prefix/versions.txt"
-rm -rf "$work"
-touch "$prefix/.complete"
-echo "$prefix"
+copy_copyrights "${sources[@]}"
+close_library_cache

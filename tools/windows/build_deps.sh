@@ -2,8 +2,8 @@
 # Cross-builds the libraries kira links for Windows (SDL2, libogg, libvorbis, FFTW3
 # single precision, libpng, zlib) from Debian's own source packages, as static
 # libraries, into a cache outside the checkout. Built once per set of versions:
-# the cache key is the source versions, the toolchain and this script, so a second
-# run only prints the prefix.
+# the cache key is the source versions, the toolchain, this script and
+# tools/debian_libraries.sh, so a second run only prints the prefix.
 #   tools/windows/build_deps.sh          build (once) and print the prefix
 #   tools/windows/build_deps.sh --print  print the prefix a build would use
 set -euo pipefail
@@ -12,7 +12,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 host=x86_64-w64-mingw32
 cc=$host-gcc-posix
 cxx=$host-g++-posix
-jobs=${KIRA_JOBS:-2}
+log_name=build_deps
+# shellcheck source=../debian_libraries.sh
+. "$here/../debian_libraries.sh"
 
 # The Linux build links these same versions, so both programs run the same library code.
 # Source package, and the installed binary package whose source version is fetched.
@@ -25,91 +27,20 @@ sources=(
   "libsdl2 libsdl2-dev"
 )
 
-version_of() {
-  dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null || {
-    echo "build_deps: $1 is not installed; run tools/setup.sh packages first" >&2; exit 1; }
-}
-
 key_text() {
   for s in "${sources[@]}"; do
     set -- $s
-    echo "$1 $(version_of "$2")"
+    echo "$1 $(source_version "$2")"
   done
   "$cc" --version | head -n1
   "$cxx" --version | head -n1
-  sha256sum "$here/build_deps.sh" "$here/toolchain.cmake" | cut -d' ' -f1
+  sha256sum "$here/build_deps.sh" "$here/toolchain.cmake" "$debian_libraries" | cut -d' ' -f1
 }
 
-cache_root=${KIRA_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/kira/windows-deps}
-key=$(key_text | sha256sum | cut -c1-16)
-prefix=$cache_root/$key
-
-if [ "${1:-}" = "--print" ]; then echo "$prefix"; exit 0; fi
-if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
-
-# An interrupted build resumes: fetched sources stay in the work folder, and each library
-# that was installed leaves a stamp in the prefix.
-work=$cache_root/work-$key
-mkdir -p "$prefix/lib" "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/apt/sources.list.d" "$work/src" "$prefix"
-
-# A private deb-src list made from the system's own Debian mirrors: the system's apt
-# configuration and lists are never touched.
-{
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk 'BEGIN{RS=""; FS="\n"}
-      { uris=""; suites=""; comps=""; deb=0
-        for (i=1;i<=NF;i++) {
-          if ($i ~ /^Types:/ && $i ~ /[[:space:]]deb([[:space:]]|$)/) deb=1
-          if ($i ~ /^URIs:/) { uris=$i; sub(/^URIs:[[:space:]]*/,"",uris) }
-          if ($i ~ /^Suites:/) { suites=$i; sub(/^Suites:[[:space:]]*/,"",suites) }
-          if ($i ~ /^Components:/) { comps=$i; sub(/^Components:[[:space:]]*/,"",comps) }
-        }
-        if (deb && uris ~ /debian/) {
-          n=split(uris,u," "); m=split(suites,s," ")
-          for (a=1;a<=n;a++) for (b=1;b<=m;b++) print "deb-src " u[a] " " s[b] " " comps
-        }
-      }' "$f"
-  done
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    sed -n 's/^[[:space:]]*deb[[:space:]]\+\(\(\[[^]]*\][[:space:]]\+\)\?[^[:space:]]*debian[^[:space:]]*[[:space:]].*\)$/deb-src \1/p' "$f"
-  done
-} | sort -u > "$work/apt/sources.list"
-if [ ! -s "$work/apt/sources.list" ]; then
-  echo "build_deps: no Debian mirror found in /etc/apt/sources*" >&2; exit 1
-fi
-
-apt_opts=(
-  -o Dir::Etc::sourcelist="$work/apt/sources.list"
-  -o Dir::Etc::sourceparts="$work/apt/sources.list.d"
-  -o Dir::State::Lists="$work/apt/lists"
-  -o Dir::Cache="$work/apt/cache"
-  -o Debug::NoLocking=1
-  -o APT::Sandbox::User=root
-)
-echo "build_deps: fetching Debian sources into $work" >&2
-[ -f "$work/fetched" ] || apt-get "${apt_opts[@]}" -qq update
-cd "$work/src"
-for s in "${sources[@]}"; do
-  [ -f "$work/fetched" ] && break
-  set -- $s
-  # The archive keeps only the newest releases of a suite: when the installed one is gone,
-  # the newest that can be fetched is taken (a security fix; the same upstream code).
-  fetched=
-  for v in "$(version_of "$2")" $(apt-cache "${apt_opts[@]}" showsrc "$1" | awk '/^Version:/{print $2}' | sort -rV); do
-    if apt-get "${apt_opts[@]}" -qq source "$1=$v" >/dev/null 2>&1; then fetched=$v; break; fi
-  done
-  [ -n "$fetched" ] || { echo "build_deps: cannot fetch the source of $1" >&2; exit 1; }
-done
-touch "$work/fetched"
-
-srcdir() { find "$work/src" -maxdepth 1 -type d -name "$1-*" | head -n1; }
-log() { echo "build_deps: $*" >&2; }
-# stage NAME: true (and says so) unless NAME is installed already; done_stage NAME stamps it.
-stage() { [ ! -f "$prefix/.built-$1" ] && log "$1"; }
-done_stage() { touch "$prefix/.built-$1"; }
-quiet() { "$@" >"$work/last.log" 2>&1 || { tail -n 40 "$work/last.log" >&2; exit 1; }; }
+require_installed $(printf '%s\n' "${sources[@]}" | cut -d' ' -f2)
+open_library_cache "${KIRA_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/kira/windows-deps}" libraries "${1:-}"
+mkdir -p "$prefix/lib"
+fetch_sources "${sources[@]}"
 
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH=
@@ -182,12 +113,5 @@ quiet cmake --build build-win -j"$jobs" --target install
 fi
 
 # The licences go into the Windows package beside the programs.
-mkdir -p "$prefix/licences"
-for s in "${sources[@]}"; do
-  set -- $s
-  cp "$(srcdir "$1")/debian/copyright" "$prefix/licences/$1.txt"
-done
-key_text > "$prefix/versions.txt"
-rm -rf "$work"
-touch "$prefix/.complete"
-echo "$prefix"
+copy_copyrights "${sources[@]}"
+close_library_cache

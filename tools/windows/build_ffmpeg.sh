@@ -3,7 +3,8 @@
 # from Debian's own source package, as static libraries, for reading music: audio
 # demuxers, parsers and decoders only (no encoders, no network, no external library), so
 # the libraries are LGPL. Its own cache beside build_deps.sh's, keyed by the source
-# version, the toolchain and this script, so that neither rebuilds the other.
+# version, the toolchain, this script and tools/debian_libraries.sh, so that neither
+# rebuilds the other.
 #   tools/windows/build_ffmpeg.sh          build (once) and print the prefix
 #   tools/windows/build_ffmpeg.sh --print  print the prefix a build would use
 set -euo pipefail
@@ -11,41 +12,24 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 host=x86_64-w64-mingw32
 cc=$host-gcc-posix
-jobs=${KIRA_JOBS:-2}
+log_name=build_ffmpeg
+# shellcheck source=../debian_libraries.sh
+. "$here/../debian_libraries.sh"
 # The Linux build links the installed libraries of this source version.
 source_package=ffmpeg
 binary_package=libavcodec-dev
 
-version=$(dpkg-query -W -f='${source:Version}' "$binary_package" 2>/dev/null) || {
-  echo "build_ffmpeg: $binary_package is not installed; run tools/setup.sh packages first" >&2; exit 1; }
-
 key_text() {
-  echo "$source_package $version"
+  echo "$source_package $(source_version "$binary_package")"
   "$cc" --version | head -n1
-  sha256sum "$here/build_ffmpeg.sh" "$here/debian_sources.sh" | cut -d' ' -f1
+  sha256sum "$here/build_ffmpeg.sh" "$debian_libraries" | cut -d' ' -f1
 }
 
-cache_root=${KIRA_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/kira/windows-deps}
-key=$(key_text | sha256sum | cut -c1-16)
-prefix=$cache_root/ffmpeg-$key
-
-if [ "${1:-}" = "--print" ]; then echo "$prefix"; exit 0; fi
-if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
-
-log() { echo "build_ffmpeg: $*" >&2; }
-# The fetched source is kept until the build completes, whatever changed in between.
-work=$cache_root/work-ffmpeg
-mkdir -p "$work"
-quiet() { "$@" >"$work/last.log" 2>&1 || { tail -n 40 "$work/last.log" >&2; exit 1; }; }
-
-# shellcheck source=debian_sources.sh
-source "$here/debian_sources.sh"
-if [ ! -f "$work/fetched" ]; then
-  log "fetching Debian's $source_package source into $work"
-  fetch_debian_source "$work" "$source_package" "$version"
-  touch "$work/fetched"
-fi
-src=$(find "$work/src" -maxdepth 1 -type d -name "$source_package-*" | head -n1)
+require_installed "$binary_package"
+version=$(source_version "$binary_package")
+open_library_cache "${KIRA_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/kira/windows-deps}" ffmpeg "${1:-}"
+fetch_sources "$source_package $binary_package"
+src=$(srcdir "$source_package")
 
 # What a music file may hold: its containers (the sound of video containers too), the
 # parsers that split their streams into frames, and the audio decoders.
@@ -76,7 +60,4 @@ quiet make install
 mkdir -p "$prefix/licences"
 cp debian/copyright "$prefix/licences/ffmpeg.txt"
 cp COPYING.LGPLv2.1 "$prefix/licences/LGPL-2.1.txt"
-key_text > "$prefix/versions.txt"
-rm -rf "$work"
-touch "$prefix/.complete"
-echo "$prefix"
+close_library_cache
