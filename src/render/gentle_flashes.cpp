@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "assets/picture_set.h"
-#include "render/frame_composer.h"
 #include "render/pass_loops.h"
 #include "sequencer/scene_sequencer.h"
 #include "sequencer/spectrum_bands.h"
@@ -73,7 +72,7 @@ void GentleFlashPass(Pixel* frame) {
   const int32_t* picture = FlashPictures + static_cast<ptrdiff_t>(gentle.heldPicture) * kPicturePixels;
   const int32_t fadeEndMs = gentle.heldSinceMs + kGentleFadeMs;
   if (now >= fadeEndMs) {
-    FlashPass(frame, picture);
+    PassLoopsOf(WidestPassVectors()).flash(frame, picture);
     return;
   }
   FadeTowards(frame, picture, now - last, fadeEndMs - last);
