@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "render/frame_composer.h"
+#include "render/pass_loops.h"
 #include "render/polygon_figure.h"
 #include "sequencer/scene_sequencer.h"
 #include "sequencer/spectrum_bands.h"
 #include "show_fixture.h"
 
-constexpr int kPassRows = kFrameHeight - 1;       // Rows a pass with row step 1 touches
 constexpr int kPassColumns = kFrameWidth - 1;     // Columns every pass touches
 constexpr int kShownFlash = 4;                    // The flash picture the flash benchmarks show
 constexpr int32_t kWorstRadius = 350;             // The largest FigureRadius the pulse allows

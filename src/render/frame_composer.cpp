@@ -23,14 +23,6 @@ int32_t PolygonMultiplier = 2;
 constexpr int kGreyLevels = 256;              // Values of a picture pixel
 constexpr int32_t kMinTextBlockFirstRow = 2;  // The overlay reads up to two rows above a block
 
-void ClearPass(Pixel* frame) { PassLoopsOf(WidestPassVectors()).clear(frame); }
-
-void FlashPassWith(PassVectors vectors, Pixel* frame, const int32_t* picture) {
-  PassLoopsOf(vectors).flash(frame, picture);
-}
-
-void FlashPass(Pixel* frame, const int32_t* picture) { FlashPassWith(WidestPassVectors(), frame, picture); }
-
 // The grey word of every background value v at this frame's bass level:
 // g = 255 - trunc(v * BassLevel), unclamped, wrapping like 32-bit arithmetic.
 static void FillGreyWords(Pixel* words, float bassLevel) {

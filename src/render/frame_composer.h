@@ -21,16 +21,10 @@ struct TextBlock;
 void ComposeFrame(Pixel* frame);
 // The block the overlay shows this frame, or null: overlay off, no block, or a block whose firstRow is below 2.
 const TextBlock* ChooseTextBlock();
-// Blackens rows 0..766, columns 1..1023. Cost: about one memset of the frame.
-void ClearPass(Pixel* frame);
-// Fills rows 0..766, columns 1..1023 with the grey words of picture. Cost: about one copy of the frame.
-void FlashPass(Pixel* frame, const int32_t* picture);
 // Repaints the even rows 0..766, columns 1..1023, with the background at BassLevel and block's ink, if any.
 // Cost: near one copy of those rows with AVX-512 and 0 <= BassLevel < 256; else up to a table lookup a pixel.
 void BackgroundPass(Pixel* frame, const TextBlock* block);
 // BackgroundPass at another bass level than BassLevel: gentle mode's eased one. Same cost.
 void BackgroundPassAt(Pixel* frame, const TextBlock* block, float level);
-// FlashPass with the loops of vectors, which this processor must run; for comparing the builds.
-void FlashPassWith(PassVectors vectors, Pixel* frame, const int32_t* picture);
 // BackgroundPass with the loops of vectors, which this processor must run; for comparing the builds.
 void BackgroundPassWith(PassVectors vectors, Pixel* frame, const TextBlock* block);

@@ -72,7 +72,7 @@ void GentleFlashPass(Pixel* frame) {
   const int32_t* picture = FlashPictures + static_cast<ptrdiff_t>(gentle.heldPicture) * kPicturePixels;
   const int32_t fadeEndMs = gentle.heldSinceMs + kGentleFadeMs;
   if (now >= fadeEndMs) {
-    PassLoopsOf(WidestPassVectors()).flash(frame, picture);
+    FlashPass(frame, picture);
     return;
   }
   FadeTowards(frame, picture, now - last, fadeEndMs - last);

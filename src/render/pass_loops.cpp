@@ -412,3 +412,11 @@ const PassLoops& PassLoopsOf(PassVectors vectors) {
       return kPlainLoops;
   }
 }
+
+void ClearPass(Pixel* frame) { PassLoopsOf(WidestPassVectors()).clear(frame); }
+
+void FlashPassWith(PassVectors vectors, Pixel* frame, const int32_t* picture) {
+  PassLoopsOf(vectors).flash(frame, picture);
+}
+
+void FlashPass(Pixel* frame, const int32_t* picture) { FlashPassWith(WidestPassVectors(), frame, picture); }

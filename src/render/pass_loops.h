@@ -66,3 +66,12 @@ struct PassLoops {
 
 // The loops of vectors, which this processor must run.
 const PassLoops& PassLoopsOf(PassVectors vectors);
+
+// The passes that only run a loop, with the widest loops this processor runs; for the composer
+// and gentle mode.
+// Blackens rows 0..766, columns 1..1023. Cost: about one memset of the frame.
+void ClearPass(Pixel* frame);
+// Fills rows 0..766, columns 1..1023 with the grey words of picture. Cost: about one copy of the frame.
+void FlashPass(Pixel* frame, const int32_t* picture);
+// FlashPass with the loops of vectors, which this processor must run; for comparing the builds.
+void FlashPassWith(PassVectors vectors, Pixel* frame, const int32_t* picture);

@@ -14,6 +14,7 @@
 #include "common/numbers.h"
 #include "driver/initial_values.h"
 #include "plain_figure.h"
+#include "render/pass_loops.h"
 #include "sequencer/scene_sequencer.h"
 #include "sequencer/spectrum_bands.h"
 #include "show/show_values.h"
