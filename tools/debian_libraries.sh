@@ -19,11 +19,24 @@ source_version() {
   }
 }
 
-# require_installed BINARY...: ends the script, saying what to do, unless every one of
-# these packages is installed.
+# require_installed "SOURCE BINARY"...: ends the script, saying what to do, unless every
+# package BINARY is installed.
 require_installed() {
-  local binary
-  for binary in "$@"; do source_version "$binary" >/dev/null; done
+  local pair
+  for pair in "$@"; do
+    set -- $pair
+    source_version "$2" >/dev/null
+  done
+}
+
+# source_versions "SOURCE BINARY"...: a line "SOURCE VERSION" for each, the version its
+# installed BINARY was built from; for key_text.
+source_versions() {
+  local pair
+  for pair in "$@"; do
+    set -- $pair
+    echo "$1 $(source_version "$2")"
+  done
 }
 
 # open_library_cache ROOT NAME [--print]: sets prefix, where the libraries go (ROOT/NAME-KEY,

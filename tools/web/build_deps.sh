@@ -26,16 +26,13 @@ sources=(
 )
 
 key_text() {
-  for s in "${sources[@]}"; do
-    set -- $s
-    echo "$1 $(source_version "$2")"
-  done
+  source_versions "${sources[@]}"
   emcc --version | head -n1
   sha256sum "$here/build_deps.sh" "$here/vorbis_mdct_order.c" "$debian_libraries" | cut -d' ' -f1
 }
 
 command -v emcc >/dev/null || { log "emcc is missing; run tools/setup.sh packages test first"; exit 1; }
-require_installed $(printf '%s\n' "${sources[@]}" | cut -d' ' -f2)
+require_installed "${sources[@]}"
 open_library_cache "${KIRA_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/kira/web-deps}" libraries "${1:-}"
 mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
 fetch_sources "${sources[@]}"

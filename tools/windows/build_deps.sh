@@ -28,16 +28,13 @@ sources=(
 )
 
 key_text() {
-  for s in "${sources[@]}"; do
-    set -- $s
-    echo "$1 $(source_version "$2")"
-  done
+  source_versions "${sources[@]}"
   "$cc" --version | head -n1
   "$cxx" --version | head -n1
   sha256sum "$here/build_deps.sh" "$here/toolchain.cmake" "$debian_libraries" | cut -d' ' -f1
 }
 
-require_installed $(printf '%s\n' "${sources[@]}" | cut -d' ' -f2)
+require_installed "${sources[@]}"
 open_library_cache "${KIRA_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/kira/windows-deps}" libraries "${1:-}"
 mkdir -p "$prefix/lib"
 fetch_sources "${sources[@]}"

@@ -18,17 +18,18 @@ log_name=build_ffmpeg
 # The Linux build links the installed libraries of this source version.
 source_package=ffmpeg
 binary_package=libavcodec-dev
+sources=("$source_package $binary_package")
 
 key_text() {
-  echo "$source_package $(source_version "$binary_package")"
+  source_versions "${sources[@]}"
   "$cc" --version | head -n1
   sha256sum "$here/build_ffmpeg.sh" "$debian_libraries" | cut -d' ' -f1
 }
 
-require_installed "$binary_package"
+require_installed "${sources[@]}"
 version=$(source_version "$binary_package")
 open_library_cache "${KIRA_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/kira/windows-deps}" ffmpeg "${1:-}"
-fetch_sources "$source_package $binary_package"
+fetch_sources "${sources[@]}"
 src=$(srcdir "$source_package")
 
 # What a music file may hold: its containers (the sound of video containers too), the
