@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/common/spectrum.h"
+#include "platform/audio/spectrum.h"
 
 static void BM_Spectrum(benchmark::State& state) {
   SpectrumAnalyser analyser;

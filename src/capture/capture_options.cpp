@@ -20,8 +20,8 @@ static const struct {
 } kKeyNames[] = {
     {"escape", kEscapeKey},
     {"k", kOverlayKey},
-    {"r", kSlowerKey},
-    {"t", kFasterKey},
+    {"r", kFasterKey},
+    {"t", kSlowerKey},
 };
 
 static bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/capture/capture_platform.h"
-#include "platform/common/music_file.h"
+#include "platform/audio/music_file.h"
 
 constexpr int kMaxCaptureFps = 1000;            // Highest --fps: one frame per simulated millisecond
 constexpr int64_t kMaxCaptureFrames = 1000000000;  // Highest --frames; far beyond any sensible capture

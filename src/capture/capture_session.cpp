@@ -9,7 +9,7 @@
 #include "common/installed_files.h"
 #include "driver/show_state.h"
 #include "platform/audio_library.h"
-#include "platform/common/music_file.h"
+#include "platform/audio/music_file.h"
 #include "platform/capture/capture_platform.h"
 #include "capture/interrupts.h"
 #include "capture/output_file.h"

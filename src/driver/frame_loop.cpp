@@ -14,10 +14,10 @@ bool HandleKey(int code) {
     case kOverlayKey:
       OverlayOption = !OverlayOption;
       break;
-    case kSlowerKey:
+    case kFasterKey:
       ColourPeriod -= 1.0;
       break;
-    case kFasterKey:
+    case kSlowerKey:
       ColourPeriod += 1.0;
       break;
     default:

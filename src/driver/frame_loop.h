@@ -13,8 +13,8 @@ enum class FrameLoopExit {
 };
 
 constexpr int kOverlayKey = 'K';  // Toggles the text overlay
-constexpr int kSlowerKey = 'R';   // ColourPeriod - 1.0
-constexpr int kFasterKey = 'T';   // ColourPeriod + 1.0
+constexpr int kFasterKey = 'R';   // Colour swing and rotation faster: ColourPeriod - 1.0
+constexpr int kSlowerKey = 'T';   // Colour swing and rotation slower: ColourPeriod + 1.0
 
 // Runs frames until one of the three exits; on the Escape exit escapeKey holds the key that carried it.
 FrameLoopExit RunFrameLoop(StreamHandle stream, DisplayConsole& console, FrameSurface& surface,

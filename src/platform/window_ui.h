@@ -1,8 +1,8 @@
 #pragma once
 // What the show needs of a window system: the modal options dialog, a message box and
-// the foreground window (the clock has a header of its own, clock.h). Three
-// implementations stand behind these declarations, chosen at link time: the desktop
-// (gtk/ on Linux, win32/ on Windows), capture/ and the test fake.
+// the foreground window (the clock has a header of its own, clock.h). Four
+// implementations stand behind these declarations, chosen at link time: gtk/ on Linux,
+// win32/ on Windows, the page's form (web/), capture/; and the test fake.
 
 #include <cstdint>
 

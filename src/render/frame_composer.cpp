@@ -10,6 +10,7 @@
 #include "assets/picture_set.h"
 #include "assets/text_block_index.h"
 #include "common/numbers.h"
+#include "render/frame_layout.h"
 #include "render/gentle_flashes.h"
 #include "render/odd_row_figures.h"
 #include "render/pass_loops.h"

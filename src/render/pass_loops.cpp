@@ -8,7 +8,7 @@
 
 #include "assets/picture_set.h"
 #include "common/vector_targets.h"
-#include "render/frame_composer.h"
+#include "render/frame_layout.h"
 
 // File-local helpers of the loops, always inlined so that each build compiles them for its own
 // instruction set.

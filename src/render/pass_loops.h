@@ -7,13 +7,9 @@
 
 #include "common/frame.h"
 #include "common/numbers.h"
+#include "render/frame_layout.h"
 #include "render/odd_row_figures.h"
 #include "render/pass_targets.h"
-
-// The passes touch rows 0..766 and columns 1..1023: the last row and the first column are
-// never written, whatever a pass does.
-constexpr int kFirstColumn = 1;              // Leftmost column a pass touches
-constexpr int kPassRows = kFrameHeight - 1;  // Rows a pass with row step 1 touches
 
 // Where the chosen text block shows in this frame's even rows.
 struct TextOverlay {

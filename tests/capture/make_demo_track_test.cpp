@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ogg_fixture.h"
-#include "platform/common/music_file.h"
+#include "platform/audio/music_file.h"
 #include "run_program.h"
 #include "trace_table.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/music_file.h"
-#include "platform/common/spectrum.h"
+#include "platform/audio/music_file.h"
+#include "platform/audio/spectrum.h"
 
 constexpr long kMaxFramesDecoded = 1 << 20;  // Enough for any input the fuzzer makes; bounds a run
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ogg_fixture.h"
-#include "platform/common/spectrum.h"
+#include "platform/audio/spectrum.h"
 
 constexpr int kOutputRate = 44100;  // The rate the show opens its output at
 

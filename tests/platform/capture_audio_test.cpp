@@ -11,8 +11,8 @@
 #include "ogg_fixture.h"
 #include "platform/audio_library.h"
 #include "platform/capture/capture_platform.h"
-#include "platform/common/music_file.h"
-#include "platform/common/spectrum.h"
+#include "platform/audio/music_file.h"
+#include "platform/audio/spectrum.h"
 #include "platform/display_kit.h"
 
 // Presents count frames, which moves the simulated clock on by count frame periods.

@@ -1,4 +1,4 @@
-#include "platform/common/music_file.h"
+#include "platform/audio/music_file.h"
 
 #include <gtest/gtest.h>
 #ifdef __linux__

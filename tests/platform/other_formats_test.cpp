@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/audio_library.h"
-#include "platform/common/music_file.h"
-#include "platform/common/spectrum.h"
+#include "platform/audio/music_file.h"
+#include "platform/audio/spectrum.h"
 
 static const std::string kTable = KIRA_MUSIC_TABLE;  // Where the build made the files
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ogg_fixture.h"
-#include "platform/common/spectrum.h"
+#include "platform/audio/spectrum.h"
 
 // A stereo file of frames frames and the mono samples a plain, whole decode of it gives.
 struct PlaybackFixture {

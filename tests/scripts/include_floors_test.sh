@@ -31,40 +31,41 @@ assets              common
 sequencer           common show seam
 render              common show seam assets sequencer
 driver              common show seam assets sequencer render resources
-src/driver/main.cpp common show seam assets sequencer render resources driver platform/sdl
-capture             common show seam assets sequencer render driver platform/common platform/capture
+src/driver/desktop_main.cpp common show seam assets sequencer render resources driver platform/sdl
+src/driver/page_main.cpp common show seam assets sequencer render resources driver platform/web
+capture             common show seam assets sequencer render driver platform/audio platform/capture
 seam                -
-platform/common     common seam
-platform/sdl        common seam platform/common resources
-platform/gtk        common seam resources platform/sdl
+platform/audio      common seam
+platform/sdl        common seam platform/audio platform/x11 resources
+platform/x11        -
+platform/gtk        common seam resources platform/x11
 platform/win32      common seam
-platform/capture    common seam platform/common resources
-platform/web        common seam platform/common resources
-src/platform/web/web_main.cpp common show seam sequencer render driver platform/web
+platform/capture    common seam platform/audio resources
+platform/web        common seam platform/audio resources
 resources           common seam
 tools               common resources
-bench               common show seam assets sequencer render driver platform/common platform/sdl tools
+bench               common show seam assets sequencer render driver platform/audio platform/sdl tools
 tests/common        common
 tests/assets        common assets tools
 tests/sequencer     common show seam sequencer driver/initial_values.h
 tests/render        common show seam assets sequencer render driver/initial_values.h
 tests/driver        common show seam assets sequencer render resources driver
 tests/fake_platform common seam
-tests/platform      common seam platform/common platform/sdl platform/gtk platform/capture platform/web resources tools
+tests/platform      common seam platform/audio platform/sdl platform/gtk platform/capture platform/web resources tools
 tests/platform/capture_window_ui_test.cpp common seam platform/capture show driver/initial_values.h driver/options_dialog.h
-tests/capture       common show seam sequencer driver platform/common platform/capture capture
+tests/capture       common show seam sequencer driver platform/audio platform/capture capture
 tests/windows       capture tests/capture
 tests/resources     common resources
-tests/fuzz          common show seam assets sequencer driver platform/common capture
+tests/fuzz          common show seam assets sequencer driver platform/audio capture
 tests/e2e           -
-tests/tools         common show seam assets sequencer render driver capture platform/common platform/capture tools
+tests/tools         common show seam assets sequencer render driver capture platform/audio platform/capture tools
 TABLE
-# kira's main (src/driver/main.cpp) is the one file of the driver that knows its platform:
-# it sets the desktop's pacing. GTK's dialog shares the SDL platform's handler of a lost
-# display. The page's main (src/platform/web/web_main.cpp) is the driver's main for the
-# browser: it starts the show as the desktop's does. The capture platform's dialog test
-# drives the show's own dialog procedure. Tests of the sequencer and the renderer start clean with the driver's
-# start-up routine, as every test does.
+# kira's two mains (src/driver/desktop_main.cpp, page_main.cpp) are the files of the driver
+# that know their platform: the desktop's sets its pacing, the page's tells the page the
+# show ended. SDL's display and GTK's dialog share the X11 watch of a lost display. The
+# capture platform's dialog test drives the show's own dialog procedure. Tests of the
+# sequencer and the renderer start clean with the driver's start-up routine, as every test
+# does.
 
 # Lists "file<TAB>line<TAB>include" for every quoted include under the root.
 list_includes() {

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/audio_library.h"
-#include "platform/common/audio_errors.h"
+#include "platform/audio/audio_errors.h"
 #include "platform/capture/capture_platform.h"
 #include "platform/capture/simulated_playback.h"
-#include "platform/common/spectrum.h"
+#include "platform/audio/spectrum.h"
 
 constexpr StreamHandle kCaptureStream = 1;  // The handle of the one stream the capture opens
 

@@ -1,11 +1,10 @@
 // The window UI of the capture platform: the options dialog is driven to match the
-// command line, message boxes go to standard error, and the clock is simulated.
+// command line, and message boxes go to standard error.
 
 #include <cstdio>
 #include <map>
 
 #include "platform/capture/capture_platform.h"
-#include "platform/clock.h"
 #include "platform/window_ui.h"
 #include "resources/dialog_ids.h"
 #include "resources/dialog_templates.h"
@@ -27,13 +26,6 @@ void ResetCapturePlatform() {
   ResetCaptureAudio();
   ResetCaptureDisplay();
 }
-
-uint32_t SimulatedClockMs(int64_t frames, int fps) {
-  // The reading wraps at 2^32 like any millisecond counter; only differences count.
-  return static_cast<uint32_t>(static_cast<uint64_t>(frames) * 1000u / static_cast<uint64_t>(fps));
-}
-
-uint32_t timeGetTime() { return SimulatedClockMs(CaptureFramesPresented(), CaptureConfig.fps); }
 
 WindowHandle GetForegroundWindow() { return nullptr; }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/common/spectrum.h"
+#include "platform/audio/spectrum.h"
 
 constexpr long kDecodeChunk = 4096;  // Frames decoded per read
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/common/music_file.h"
-#include "platform/common/sample_ring.h"
+#include "platform/audio/music_file.h"
+#include "platform/audio/sample_ring.h"
 
 constexpr int kPlaybackHistory = 16384;  // Mono samples kept behind the decoded end; a power of two
 

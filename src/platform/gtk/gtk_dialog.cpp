@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/window_watch.h"
+#include "platform/x11/window_watch.h"
 #include "platform/window_ui.h"
 #include "resources/dialog_templates.h"
 #include "resources/program_icon.h"

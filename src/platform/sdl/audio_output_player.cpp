@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/common/spectrum.h"
+#include "platform/audio/spectrum.h"
 
 constexpr long kDecodeBlock = 1024;        // File frames decoded at a time, at most
 constexpr int kHistoryFrames = 1 << 17;    // Mono frames kept: the window plus the decoder's lead, at any rate

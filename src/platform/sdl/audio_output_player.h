@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/common/music_file.h"
-#include "platform/common/sample_ring.h"
+#include "platform/audio/music_file.h"
+#include "platform/audio/sample_ring.h"
 
 struct _SDL_AudioStream;
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "platform/audio_library.h"
-#include "platform/common/audio_errors.h"
-#include "platform/common/music_file.h"
-#include "platform/common/spectrum.h"
+#include "platform/audio/audio_errors.h"
+#include "platform/audio/music_file.h"
+#include "platform/audio/spectrum.h"
 #include "platform/sdl/audio_output_player.h"
 
 using Clock = std::chrono::steady_clock;

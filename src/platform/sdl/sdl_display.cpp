@@ -27,7 +27,7 @@
 #include "platform/display_kit.h"
 #include "platform/sdl/cpu_scaler.h"
 #include "platform/sdl/present_pacing.h"
-#include "platform/sdl/window_watch.h"
+#include "platform/x11/window_watch.h"
 #include "resources/program_icon.h"
 
 constexpr int kMaxSide = 16384;            // Largest width or height a surface or console takes

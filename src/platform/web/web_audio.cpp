@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/audio_library.h"
-#include "platform/common/audio_errors.h"
-#include "platform/common/spectrum.h"
+#include "platform/audio/audio_errors.h"
+#include "platform/audio/spectrum.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_music.h"
 

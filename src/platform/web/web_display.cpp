@@ -1,7 +1,7 @@
 // The display kit in the browser: the frame is drawn on the page's canvas, which the
 // page scales to fit at 4:3 (pixelated, so the interlaced rows stay sharp), each frame
 // shown on the browser's next animation frame, and key presses taken from the page in
-// arrival order. Also the millisecond clock, on the page's monotonic clock.
+// arrival order.
 
 #include <emscripten.h>
 
@@ -10,17 +10,11 @@
 #include <vector>
 
 #include "common/frame.h"
-#include "platform/clock.h"
 #include "platform/display_kit.h"
 #include "platform/web/web_page.h"
 
 constexpr int kMaxSide = 16384;  // Largest width or height a surface or console takes (the canvas's limit)
 constexpr uint8_t kOpaque = 255; // Alpha of every pixel shown
-
-uint32_t timeGetTime() {
-  // performance.now(): monotonic; callers use 32-bit differences only.
-  return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
-}
 
 void DynamicError::Report() const {
   const std::string text = "kira: " + message_;

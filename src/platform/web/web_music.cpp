@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "platform/audio_library.h"
-#include "platform/common/music_file.h"
-#include "platform/common/spectrum.h"
+#include "platform/audio/music_file.h"
+#include "platform/audio/spectrum.h"
 
 constexpr long kDecodeBlock = 16384;  // Frames decoded and handed on at a time
 // Longest music taken whole: an hour at 48 kHz, so that memory stays within what a page gets.

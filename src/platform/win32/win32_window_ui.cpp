@@ -1,12 +1,11 @@
 // The window UI seam on the Windows dialog manager: the options dialog is dialog
 // resource 101 of the program (options_dialog.rc), run by the system with the show's
-// procedure; the message box and the clock are the system's. kira.exe has no console of
+// procedure; the message box is the system's. kira.exe has no console of
 // its own: it writes to the console it was started from, and without one what it would
 // write to stderr is shown in a message box when it ends.
 
 #include <cstdlib>
 
-#include "platform/clock.h"
 #include "platform/win32/win32_system.h"
 #include "platform/window_ui.h"
 
@@ -38,5 +37,3 @@ int MessageBoxA(WindowHandle owner, const char* text, const char* caption, uint3
 }
 
 WindowHandle GetForegroundWindow() { return Win32ForegroundWindow(); }
-
-uint32_t timeGetTime() { return Win32Milliseconds(); }

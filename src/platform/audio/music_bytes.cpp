@@ -1,4 +1,4 @@
-#include "platform/common/music_bytes.h"
+#include "platform/audio/music_bytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/common/music_bytes.h"
+#include "platform/audio/music_bytes.h"
 
 class FfmpegMusic {
  public:

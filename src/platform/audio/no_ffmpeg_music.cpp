@@ -1,4 +1,4 @@
-#include "platform/common/ffmpeg_music.h"
+#include "platform/audio/ffmpeg_music.h"
 
 // The reader of builds without FFmpeg (the WebAssembly one): no format but Ogg Vorbis is
 // read, so every other file is one the show cannot play.

@@ -1,5 +1,5 @@
 #pragma once
-// Music reading shared by the desktop and the capture platform: Ogg Vorbis through
+// Music reading shared by the desktop, the capture platform and the page: Ogg Vorbis through
 // libvorbisfile, every other format through FFmpeg, which reader told by the file's
 // contents. Decodes as it is read, never the whole file at once, except a short file,
 // which is decoded once when it opens so that looping it costs no seek.

@@ -1,4 +1,4 @@
-#include "platform/common/music_file.h"
+#include "platform/audio/music_file.h"
 
 #include <sys/stat.h>
 
@@ -14,7 +14,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include "common/file_modes.h"
-#include "platform/common/ffmpeg_music.h"
+#include "platform/audio/ffmpeg_music.h"
 #include "platform/audio_library.h"
 
 // libvorbisfile reports a damaged page as a hole and goes on; a file made of nothing

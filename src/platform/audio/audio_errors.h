@@ -1,7 +1,8 @@
 #pragma once
 // The audio library's last error, as BASS_ErrorGetCode reports it, and the answers of its
-// failed calls. Every call sets it: to its failure, or to kAudioOk when it succeeds. Both
-// audio implementations keep it here; it belongs to the show's thread.
+// failed calls. Every call sets it: to its failure, or to kAudioOk when it succeeds. Every
+// implementation of the audio library (desktop, capture, page) keeps it here; it belongs to
+// the show's thread.
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/window_watch.h"
+#include "platform/x11/window_watch.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,4 +1,4 @@
-#include "platform/common/spectrum.h"
+#include "platform/audio/spectrum.h"
 
 #include <fftw3.h>
 

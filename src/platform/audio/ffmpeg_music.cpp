@@ -1,4 +1,4 @@
-#include "platform/common/ffmpeg_music.h"
+#include "platform/audio/ffmpeg_music.h"
 
 #include <algorithm>
 #include <cerrno>

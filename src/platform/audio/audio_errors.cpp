@@ -1,4 +1,4 @@
-#include "platform/common/audio_errors.h"
+#include "platform/audio/audio_errors.h"
 
 static int LastError = kAudioOk;
 
