@@ -1,121 +1,101 @@
-// The audio library of the capture platform: nothing is heard; the stream's play
-// position follows the simulated clock and the spectrum is read from the file there.
+// The audio back end of the capture platform: nothing is heard; a stream's play position
+// follows the simulated clock and its spectrum is read from the file there.
 
 #include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "platform/audio/audio_backend.h"
 #include "platform/audio_library.h"
-#include "platform/audio/audio_errors.h"
 #include "platform/capture/capture_platform.h"
 #include "platform/capture/simulated_playback.h"
-#include "platform/audio/spectrum.h"
 
-constexpr StreamHandle kCaptureStream = 1;  // The handle of the one stream the capture opens
-
+// What the show did with its music, for the sound track: its latest stream, and the volume.
 static struct {
-  bool initialised = false;
   bool muted = false;
-  std::unique_ptr<SimulatedPlayback> playback;
-  std::unique_ptr<SpectrumAnalyser> analyser;
+  const AudioSource* latest = nullptr;  // The stream the record speaks of; null when none is open
   std::string path;
   int channels = 0;
   bool playing = false;
   int64_t playStartFrame = 0;
-} Audio;
+} Music;
 
-// Resets the audio side of the platform; called by ResetCapturePlatform.
 void ResetCaptureAudio() {
-  Audio.initialised = false;
-  AudioSucceed();
-  Audio.muted = false;
-  Audio.playback.reset();
-  Audio.path.clear();
-  Audio.channels = 0;
-  Audio.playing = false;
-  Audio.playStartFrame = 0;
+  ResetAudioLibrary();
+  Music.muted = false;
+  Music.latest = nullptr;
+  Music.path.clear();
+  Music.channels = 0;
+  Music.playing = false;
+  Music.playStartFrame = 0;
 }
 
 CaptureMusicState CaptureMusic() {
-  return {Audio.playback != nullptr, Audio.playing, Audio.muted, Audio.playStartFrame, Audio.path, Audio.channels};
+  return {Music.latest != nullptr, Music.playing, Music.muted, Music.playStartFrame, Music.path, Music.channels};
 }
 
-uint32_t BASS_GetVersion() { return kAudioLibraryVersion; }
+namespace {
+// One music file on the simulated clock; every stream of the show loops.
+class SimulatedSource final : public AudioSource {
+ public:
+  explicit SimulatedSource(std::unique_ptr<MusicFile> music) : playback_(std::move(music)) {}
+  ~SimulatedSource() override {
+    if (Music.latest == this) Music.latest = nullptr;
+  }
 
-bool BASS_Init(int, uint32_t, uint32_t, WindowHandle) {
-  Audio.initialised = true;
-  return AudioSucceed();
-}
+  int Play(bool, bool) override {
+    if (!playing_) {
+      playing_ = true;
+      startFrame_ = CaptureFramesPresented();
+    }
+    if (Music.latest == this) {
+      Music.playing = true;
+      Music.playStartFrame = startFrame_;
+    }
+    return kAudioOk;
+  }
 
-StreamHandle BASS_StreamCreateFile(bool fromMemory, const void* file, uint32_t, uint32_t, uint32_t) {
-  if (!Audio.initialised) return AudioFailStream(kAudioErrorInit);
-  if (fromMemory || file == nullptr) return AudioFailStream(kAudioErrorIllegal);
-  // The one stream of the show; a second creation replaces it.
-  Audio.playback.reset();
-  Audio.playing = false;
-  const std::string path = CaptureConfig.musicPath.empty() ? static_cast<const char*>(file) : CaptureConfig.musicPath;
-  int error = kAudioOk;
-  std::unique_ptr<MusicFile> music = MusicFile::Open(path.c_str(), error);
-  if (music == nullptr) return AudioFailStream(error);
-  Audio.channels = music->Channels();
-  Audio.playback = std::make_unique<SimulatedPlayback>(std::move(music));
-  if (Audio.analyser == nullptr) Audio.analyser = std::make_unique<SpectrumAnalyser>();
+  void HeardWindow(float* mono) override {
+    // A stream that does not play is heard at its start: the window holds nothing yet.
+    const int64_t position =
+        playing_ ? playback_.PositionAt(CaptureFramesPresented() - startFrame_, CaptureConfig.fps) : 0;
+    playback_.Window(position, kSpectrumWindow, mono);
+  }
+
+ private:
+  SimulatedPlayback playback_;
+  bool playing_ = false;
+  int64_t startFrame_ = 0;  // Frames presented when play started
+};
+
+bool InitSimulated(int, uint32_t) { return true; }
+void ShutdownSimulated() {}
+void PauseSimulated(bool) {}
+void SetSimulatedVolume(uint32_t volume) { Music.muted = volume == 0; }
+
+std::unique_ptr<AudioSource> OpenSimulated(const char* name, int& errorCode) {
+  // The music of the command line stands in for the name the show asks for.
+  const std::string path = CaptureConfig.musicPath.empty() ? name : CaptureConfig.musicPath;
+  Music.latest = nullptr;
+  Music.playing = false;
+  std::unique_ptr<MusicFile> music = MusicFile::Open(path.c_str(), errorCode);
+  if (music == nullptr) return nullptr;
+  Music.channels = music->Channels();
+  auto source = std::make_unique<SimulatedSource>(std::move(music));
+  Music.latest = source.get();
 #ifdef _WIN32
   char* absolute = _fullpath(nullptr, path.c_str(), 0);
 #else
   char* absolute = realpath(path.c_str(), nullptr);
 #endif
-  Audio.path = absolute != nullptr ? absolute : path;
+  Music.path = absolute != nullptr ? absolute : path;
   std::free(absolute);
-  AudioSucceed();
-  return kCaptureStream;
+  return source;
 }
+}  // namespace
 
-int BASS_ErrorGetCode() { return AudioLastError(); }
-
-bool BASS_SetVolume(uint32_t volume) {
-  if (!Audio.initialised) return AudioFail(kAudioErrorInit);
-  if (volume > 100) return AudioFail(kAudioErrorIllegal);
-  Audio.muted = volume == 0;
-  return AudioSucceed();
-}
-
-bool BASS_Start() {
-  if (!Audio.initialised) return AudioFail(kAudioErrorInit);
-  return AudioSucceed();
-}
-
-bool BASS_StreamPlay(StreamHandle stream, bool, uint32_t) {
-  if (!Audio.initialised) return AudioFail(kAudioErrorInit);
-  if (stream != kCaptureStream || Audio.playback == nullptr) return AudioFail(kAudioErrorHandle);
-  // Every stream of the show loops: the playback starts again at the end of the file.
-  if (!Audio.playing) {
-    Audio.playing = true;
-    Audio.playStartFrame = CaptureFramesPresented();
-  }
-  return AudioSucceed();
-}
-
-int32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t request) {
-  if (handle != kCaptureStream || Audio.playback == nullptr) return AudioFailRequest(kAudioErrorHandle);
-  if (request != kSpectrumRequest || buffer == nullptr) return AudioFailRequest(kAudioErrorIllegal);
-  // A stream that does not play is heard at its start: the window holds nothing yet.
-  int64_t position = 0;
-  if (Audio.playing) {
-    position = Audio.playback->PositionAt(CaptureFramesPresented() - Audio.playStartFrame, CaptureConfig.fps);
-  }
-  float window[kSpectrumWindow];
-  Audio.playback->Window(position, kSpectrumWindow, window);
-  Audio.analyser->Compute(window, static_cast<float*>(buffer));
-  AudioSucceed();
-  return kSpectrumBins * static_cast<int32_t>(sizeof(float));
-}
-
-bool BASS_Stop() { return AudioSucceed(); }
-
-bool BASS_Free() {
-  Audio.initialised = false;
-  Audio.playback.reset();
-  return AudioSucceed();
+const AudioBackend& PlatformAudioBackend() {
+  static const AudioBackend backend{InitSimulated, ShutdownSimulated, PauseSimulated, SetSimulatedVolume, OpenSimulated};
+  return backend;
 }

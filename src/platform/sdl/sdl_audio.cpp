@@ -1,6 +1,7 @@
-// The audio library on SDL2 audio output: one music stream at a time is decoded as it
-// plays, looped and analysed. Without an output device a silent output paced by the
-// clock takes its place, so the music still advances and is analysed.
+// The audio back end on SDL2 audio output: every music stream is decoded as it plays,
+// looped, and mixed into the output; what it has heard is told from what the output took.
+// Without an output device a silent output paced by the clock takes its place, so the
+// music still advances and is analysed.
 
 #include <SDL.h>
 #ifdef __linux__
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -18,25 +18,22 @@
 #include <utility>
 #include <vector>
 
-#include "platform/audio_library.h"
-#include "platform/audio/audio_errors.h"
+#include "platform/audio/audio_backend.h"
 #include "platform/audio/music_file.h"
-#include "platform/audio/spectrum.h"
+#include "platform/audio_library.h"
 #include "platform/sdl/audio_output_player.h"
 
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kDefaultFrequency = 44100;  // Output rate when the caller gives 0
 constexpr uint16_t kOutputBlock = 1024;        // Output frames per device callback, about 23 ms at 44100 Hz
-constexpr uint32_t kMaxFrequency = 384000;     // Highest output rate taken
-constexpr uint32_t kMaxVolume = 100;           // BASS_SetVolume's full scale
+constexpr float kMaxVolume = 100.0f;           // The volume's full scale
 constexpr int kNoSoundDevice = 0;              // Device number of the silent output
-constexpr int kFirstRealDevice = 1;            // Device number of the default output, as -1 is
 
 // Everything the show's thread and the output share; Audio.lock guards all of it.
 static struct {
   std::mutex lock;
-  bool initialised = false;
+  bool running = false;                   // Between init and shutdown
   int outputRate = kDefaultFrequency;
   float volume = 1.0f;
   SDL_AudioDeviceID device = 0;           // 0 when the silent output runs instead
@@ -44,18 +41,16 @@ static struct {
   std::condition_variable silentWake;
   bool silentStopping = false;
   bool paused = false;
-  std::map<StreamHandle, std::unique_ptr<AudioOutputPlayer>> streams;
-  StreamHandle lastHandle = 0;
+  std::vector<AudioOutputPlayer*> players;  // Every stream's, in the order they were made
   Clock::time_point lastHandOver{};       // When the output last took a block
   std::vector<float> mix;                 // One block of one stream, before it is added
-  std::unique_ptr<SpectrumAnalyser> analyser;
 } Audio;
 
 // Renders one block of every stream into out; called with Audio.lock held.
 static void RenderBlock(float* out, long frames) {
   std::fill(out, out + 2 * frames, 0.0f);
   Audio.mix.resize(2 * static_cast<size_t>(frames));
-  for (auto& [handle, player] : Audio.streams) {
+  for (AudioOutputPlayer* player : Audio.players) {
     player->Render(Audio.mix.data(), frames);
     for (long n = 0; n < 2 * frames; ++n) out[n] += Audio.mix[n] * Audio.volume;
   }
@@ -112,116 +107,64 @@ static bool OpenDevice() {
   return true;
 }
 
-uint32_t BASS_GetVersion() { return kAudioLibraryVersion; }
+// One music file on the output: mixed in from its making until it is released.
+class OutputSource final : public AudioSource {
+ public:
+  explicit OutputSource(std::unique_ptr<AudioOutputPlayer> player) : player_(std::move(player)) {
+    std::lock_guard<std::mutex> guard(Audio.lock);
+    Audio.players.push_back(player_.get());
+  }
+  ~OutputSource() override {
+    std::lock_guard<std::mutex> guard(Audio.lock);
+    std::erase(Audio.players, player_.get());
+  }
 
-bool BASS_Init(int device, uint32_t frequency, uint32_t, WindowHandle) {
-  if (device != -1 && device != kNoSoundDevice && device != kFirstRealDevice) return AudioFail(kAudioErrorDevice);
-  if (frequency > kMaxFrequency) return AudioFail(kAudioErrorIllegal);
+  int Play(bool loop, bool restart) override {
+    std::lock_guard<std::mutex> guard(Audio.lock);
+    player_->Play(loop, restart);
+    return kAudioOk;
+  }
+
+  void HeardWindow(float* mono) override {
+    std::lock_guard<std::mutex> guard(Audio.lock);
+    // What is audible now: what the output took, less what it has not played yet of its last block.
+    const double sinceHandOver = std::chrono::duration<double>(Clock::now() - Audio.lastHandOver).count();
+    const int64_t stillBuffered = std::max<int64_t>(0, kOutputBlock - static_cast<int64_t>(sinceHandOver * Audio.outputRate));
+    player_->AudibleWindow(player_->HeardFrames(stillBuffered), mono);
+  }
+
+ private:
+  std::unique_ptr<AudioOutputPlayer> player_;
+};
+
+static bool InitOutput(int device, uint32_t frequency) {
   std::lock_guard<std::mutex> guard(Audio.lock);
-  if (Audio.initialised) return AudioSucceed();
   Audio.outputRate = frequency != 0 ? static_cast<int>(frequency) : static_cast<int>(kDefaultFrequency);
   Audio.volume = 1.0f;
   Audio.paused = false;
-  Audio.analyser = std::make_unique<SpectrumAnalyser>();
-  Audio.initialised = true;
+  Audio.running = true;
   Audio.lastHandOver = Clock::now();
   if (device != kNoSoundDevice) {
     // The device's callback takes the lock: open it without holding it.
     Audio.lock.unlock();
     const bool opened = OpenDevice();
     Audio.lock.lock();
-    if (opened) return AudioSucceed();
+    if (opened) return true;
   }
   Audio.silentStopping = false;
   try {
     Audio.silentOutput = std::thread(RunSilentOutput);
   } catch (const std::system_error&) {
-    Audio.initialised = false;
-    Audio.analyser.reset();
-    return AudioFail(kAudioErrorDevice);
+    Audio.running = false;
+    return false;
   }
-  return AudioSucceed();
+  return true;
 }
 
-StreamHandle BASS_StreamCreateFile(bool fromMemory, const void* file, uint32_t offset, uint32_t length, uint32_t) {
-  int outputRate = 0;
-  {
-    std::lock_guard<std::mutex> guard(Audio.lock);
-    if (!Audio.initialised) return AudioFailStream(kAudioErrorInit);
-    outputRate = Audio.outputRate;
-  }
-  if (fromMemory || file == nullptr || offset != 0 || length != 0) return AudioFailStream(kAudioErrorIllegal);
-  int error = kAudioOk;
-  std::unique_ptr<MusicFile> music = MusicFile::Open(static_cast<const char*>(file), error);
-  if (music == nullptr) return AudioFailStream(error);
-  auto player = std::make_unique<AudioOutputPlayer>(std::move(music), outputRate);
-  if (!player->Ready()) return AudioFailStream(kAudioErrorFileFormat);
-
-  std::lock_guard<std::mutex> guard(Audio.lock);
-  const StreamHandle handle = ++Audio.lastHandle;
-  Audio.streams[handle] = std::move(player);
-  AudioSucceed();
-  return handle;
-}
-
-int BASS_ErrorGetCode() { return AudioLastError(); }
-
-bool BASS_SetVolume(uint32_t volume) {
-  if (volume > kMaxVolume) return AudioFail(kAudioErrorIllegal);
-  std::lock_guard<std::mutex> guard(Audio.lock);
-  if (!Audio.initialised) return AudioFail(kAudioErrorInit);
-  Audio.volume = static_cast<float>(volume) / kMaxVolume;
-  return AudioSucceed();
-}
-
-// Pauses or resumes the output, device or silent.
-static bool SetPaused(bool paused) {
-  std::lock_guard<std::mutex> guard(Audio.lock);
-  if (!Audio.initialised) return AudioFail(kAudioErrorInit);
-  Audio.paused = paused;
-  if (Audio.device != 0) {
-    // SDL waits for a running callback, which takes the lock.
-    Audio.lock.unlock();
-    SDL_PauseAudioDevice(Audio.device, paused ? 1 : 0);
-    Audio.lock.lock();
-  }
-  return AudioSucceed();
-}
-
-bool BASS_Start() { return SetPaused(false); }
-
-bool BASS_StreamPlay(StreamHandle stream, bool flush, uint32_t flags) {
-  std::lock_guard<std::mutex> guard(Audio.lock);
-  if (!Audio.initialised) return AudioFail(kAudioErrorInit);
-  const auto found = Audio.streams.find(stream);
-  if (found == Audio.streams.end()) return AudioFail(kAudioErrorHandle);
-  found->second->Play((flags & kStreamLoopFlag) != 0, flush);
-  return AudioSucceed();
-}
-
-int32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t request) {
-  float window[kSpectrumWindow];
-  {
-    std::lock_guard<std::mutex> guard(Audio.lock);
-    const auto found = Audio.streams.find(handle);
-    if (found == Audio.streams.end()) return AudioFailRequest(kAudioErrorHandle);
-    if (request != kSpectrumRequest || buffer == nullptr) return AudioFailRequest(kAudioErrorIllegal);
-    // What is audible now: what the output took, less what it has not played yet of its last block.
-    const double sinceHandOver = std::chrono::duration<double>(Clock::now() - Audio.lastHandOver).count();
-    const int64_t stillBuffered = std::max<int64_t>(0, kOutputBlock - static_cast<int64_t>(sinceHandOver * Audio.outputRate));
-    found->second->AudibleWindow(found->second->HeardFrames(stillBuffered), window);
-  }
-  Audio.analyser->Compute(window, static_cast<float*>(buffer));
-  AudioSucceed();
-  return static_cast<int32_t>(kSpectrumBins * sizeof(float));
-}
-
-bool BASS_Stop() { return SetPaused(true); }
-
-bool BASS_Free() {
+static void ShutdownOutput() {
   std::unique_lock<std::mutex> guard(Audio.lock);
-  if (!Audio.initialised) return AudioFail(kAudioErrorInit);
-  Audio.initialised = false;
+  if (!Audio.running) return;
+  Audio.running = false;
   const SDL_AudioDeviceID device = std::exchange(Audio.device, 0);
   Audio.silentStopping = true;
   guard.unlock();
@@ -232,15 +175,48 @@ bool BASS_Free() {
   }
   Audio.silentWake.notify_all();
   if (Audio.silentOutput.joinable()) Audio.silentOutput.join();
-  guard.lock();
-  Audio.streams.clear();
-  Audio.analyser.reset();
-  return AudioSucceed();
+}
+
+static void PauseOutput(bool paused) {
+  std::lock_guard<std::mutex> guard(Audio.lock);
+  Audio.paused = paused;
+  if (Audio.device != 0) {
+    // SDL waits for a running callback, which takes the lock.
+    Audio.lock.unlock();
+    SDL_PauseAudioDevice(Audio.device, paused ? 1 : 0);
+    Audio.lock.lock();
+  }
+}
+
+static void SetOutputVolume(uint32_t volume) {
+  std::lock_guard<std::mutex> guard(Audio.lock);
+  Audio.volume = static_cast<float>(volume) / kMaxVolume;
+}
+
+static std::unique_ptr<AudioSource> OpenSource(const char* path, int& errorCode) {
+  int outputRate = 0;
+  {
+    std::lock_guard<std::mutex> guard(Audio.lock);
+    outputRate = Audio.outputRate;
+  }
+  std::unique_ptr<MusicFile> music = MusicFile::Open(path, errorCode);
+  if (music == nullptr) return nullptr;
+  auto player = std::make_unique<AudioOutputPlayer>(std::move(music), outputRate);
+  if (!player->Ready()) {
+    errorCode = kAudioErrorFileFormat;
+    return nullptr;
+  }
+  return std::make_unique<OutputSource>(std::move(player));
+}
+
+const AudioBackend& PlatformAudioBackend() {
+  static const AudioBackend backend{InitOutput, ShutdownOutput, PauseOutput, SetOutputVolume, OpenSource};
+  return backend;
 }
 
 // A show that ends without BASS_Free (a kit failure, a key at the top of a frame) still
 // has its output running: stop it before the state it reads is destroyed. Defined after
 // Audio, so it is destroyed first.
 static struct StopAtExit {
-  ~StopAtExit() { BASS_Free(); }
+  ~StopAtExit() { ShutdownOutput(); }
 } AudioExit;
