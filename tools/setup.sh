@@ -29,8 +29,10 @@ test_packages=(
   # building the libraries from Debian's sources needs (tools/windows/build_deps.sh).
   g++-mingw-w64-x86-64-posix wine64 dpkg-dev zip
   # The WebAssembly programs: Debian's Emscripten (its libraries built from Debian's sources
-  # by tools/web/build_deps.sh) and the browser that the page's tests drive headless.
-  emscripten chromium
+  # by tools/web/build_deps.sh), the three browser engines that the page's tests drive
+  # (Chromium and Firefox headless, WebKit through its WebDriver under Xvfb), and brotli
+  # for the page's pre-compressed files.
+  emscripten chromium firefox-esr webkit2gtk-driver brotli
 )
 
 # Runs a command as root: directly, or through sudo, asking for the password first so

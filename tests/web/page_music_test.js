@@ -1,6 +1,7 @@
 // Music chosen on the page: an Ogg Vorbis file (the show's own decoder) and an MP3 (the
-// browser's) picked before OK play and drive the spectrum; a file that is no music gives
-// the page's message and the show runs in silence. ffmpeg makes the files.
+// browser's) picked before OK play and drive the spectrum, whether or not the machine
+// has a sound device to hear them on; a file that is no music gives the page's message,
+// over the show and closable, and the show runs in silence. ffmpeg makes the files.
 //   node --test page_music_test.js   with KIRA_WEB_SITE the site folder (kira-web/)
 'use strict';
 const assert = require('node:assert/strict');
@@ -33,10 +34,9 @@ function tone(name, hertz, codec) {
 // Picks file on the page, starts the show with Return and waits for it to run a while.
 async function showWith(file) {
   const page = await harness.open();
-  const input = await page.$('#music-file');
-  await input.uploadFile(file);
-  assert.equal(await page.evaluate(() => document.getElementById('music-name').textContent), path.basename(file));
-  await page.keyboard.press('Enter');
+  await page.upload('#music-file', file);
+  await page.waitFor((name) => document.getElementById('music-name').textContent === name, path.basename(file), 10000);
+  await page.press('Enter');
   await waitForState(page, 'show');
   await waitForFrames(page, 60);
   return page;
@@ -54,8 +54,9 @@ for (const [name, hertz, codec] of [['tone.ogg', 2153.3, 'libvorbis'], ['tone.mp
     assert.ok(bins[peak] > 0.02, `the peak reads ${bins[peak]}`);
     assert.deepEqual(await page.evaluate(() => [document.getElementById('notice').hidden, document.getElementById('preparing').hidden]),
                      [true, true]);
+    if (page.collectErrors) await page.collectErrors();
     assert.deepEqual(page.errors, []);
-    await page.keyboard.press('Escape');
+    await page.press('Escape');
     await waitForState(page, 'ended');
     await page.close();
   });
@@ -65,11 +66,19 @@ test('a file that is no music gives the page\'s message; the show runs in silenc
   const file = path.join(folder, 'notes.txt');
   fs.writeFileSync(file, 'these are no sounds\n');
   const page = await showWith(file);
-  const notice = await page.evaluate(() => [document.getElementById('notice').hidden, document.getElementById('notice').textContent]);
-  assert.equal(notice[0], false);
-  assert.match(notice[1], /cannot play the music notes\.txt: .*the show runs in silence/);
+  const notice = () => page.evaluate(() => {
+    const notice = document.getElementById('notice');
+    const shown = Kira.fullscreenElement() || document.getElementById('stage');
+    return [notice.hidden, notice.textContent, shown.contains(notice)];
+  });
+  const [hidden, text, seen] = await notice();
+  assert.equal(hidden, false);
+  assert.match(text, /cannot play the music notes\.txt: .*the show runs in silence/);
+  assert.ok(seen, 'the notice is over the show, in its full screen too');
   assert.ok((await spectrum(page)).every((bin) => bin === 0));
-  await page.keyboard.press('Escape');
+  await page.click('#notice button');
+  assert.equal((await notice())[0], true, 'the notice closes');
+  await page.press('Escape');
   await waitForState(page, 'ended');
   await page.close();
 });

@@ -1,57 +1,116 @@
-// The page in headless Chromium: the options form, Cancel, the show on its canvas and its
-// keys, frames paced by the browser's animation frames, and a page that loads nothing
-// from outside its folder and reports no error.
+// The page in a browser engine (KIRA_BROWSER: chromium, firefox or webkit): the options
+// form (before and after the program has come), Cancel, the show on its canvas and its
+// keys, frames paced by the browser's animation frames, full screen, and a page that
+// loads nothing from outside its folder and reports no error. In Chromium also the
+// phone: the dialog at phone sizes, the touch bar, double taps, a browser without element
+// full screen, and the canvas on whole device pixels. Screenshots go to KIRA_TEST_OUTPUT.
 //   node --test page_test.js   with KIRA_WEB_SITE the site folder (kira-web/)
 'use strict';
 const assert = require('node:assert/strict');
 const {after, before, test} = require('node:test');
-const {start, waitForState, waitForFrames, canvasPixels} = require('./page_harness.js');
+const {start, waitForProgram, waitForState, waitForFrames, canvasPixels, outputFile} = require('./page_harness.js');
 
 const kOk = 1, kSoundBox = 1000, kFullscreenBox = 1001, kLoopBox = 1002, kOverlayBox = 1004;
+const kFinger = 44;  // CSS pixels a control needs at least, for a finger
 let harness;
+const chromium = () => (process.env.KIRA_BROWSER || 'chromium') === 'chromium';
 
 before(async () => { harness = await start(process.env.KIRA_WEB_SITE); });
 after(async () => { await harness.close(); });
 
 // Checks the page's own hygiene once its test is done.
-function assertClean(page) {
+async function assertClean(page) {
+  if (page.collectErrors) await page.collectErrors();
   assert.deepEqual(page.errors, [], 'console errors');
-  const outside = page.urls.filter((url) => !url.startsWith(harness.server.page));
+  const outside = page.urls.filter((url) => !url.startsWith(harness.server.page) && !url.startsWith('data:'));
   assert.deepEqual(outside, [], 'requests outside the page\'s folder');
 }
 
-test('the dialog shows the template with its ticks, the warning first; Escape cancels', async () => {
-  const page = await harness.open();
-  const form = await page.evaluate(() => ({
-    caption: document.getElementById('dialog-caption').textContent,
-    controls: Array.from(document.querySelectorAll('#dialog-controls > *'),
-                         (c) => [c.textContent, c.querySelector('input') ? c.querySelector('input').checked : null]),
-    focused: document.activeElement.id,
-    warningFirst: Boolean(document.getElementById('warning').compareDocumentPosition(
-        document.getElementById('dialog-controls')) & Node.DOCUMENT_POSITION_FOLLOWING),
+// The dialog's controls in document (Tab) order: [id, text, ticked or null, box in CSS pixels].
+function dialogControls(page) {
+  return page.evaluate(() => Array.from(document.querySelectorAll('#dialog-controls > *'), (c) => {
+    const input = c.querySelector('input'), box = c.getBoundingClientRect();
+    return [(input || c).id, c.textContent.trim(), input ? input.checked : null,
+            [box.left, box.top, box.right, box.bottom]];
   }));
-  assert.equal(form.caption, 'darov dozav');
-  assert.deepEqual(form.controls,
-                   [['OK', null], ['sound', true], ['fullscreen', true], ['loop', false], ['kanji', false]]);
-  assert.equal(form.focused, `control-${kSoundBox}`, 'the first tab stop has the focus');
-  assert.ok(form.warningFirst);
+}
 
-  await page.keyboard.press('Escape');
+// Every control inside the page's width and a finger's height; the ticks read
+// "fullscreen", "loop", "sound", "kanji" in reading order, OK below them.
+function assertFits(controls, width, where) {
+  for (const [id, , , [left, top, right, bottom]] of controls) {
+    assert.ok(left >= 0 && right <= width, `${where}: ${id} from ${left} to ${right} px`);
+    assert.ok(bottom - top >= kFinger, `${where}: ${id} is ${bottom - top} px tall`);
+  }
+  const reading = [...controls].sort((a, b) => a[3][1] - b[3][1] || a[3][0] - b[3][0]).map((c) => c[1]);
+  assert.deepEqual(reading, ['fullscreen', 'loop', 'sound', 'kanji', 'OK'], where);
+}
+
+test('the dialog shows the template with its ticks, fits, Tab reaches OK; Escape cancels', async () => {
+  const page = await harness.open('', {width: 1280, height: 1024});
+  const controls = await dialogControls(page);
+  assert.equal(await page.evaluate(() => document.getElementById('dialog-caption').textContent), 'darov dozav');
+  assert.deepEqual(controls.map((c) => c.slice(0, 3)),
+                   [[`control-${kSoundBox}`, 'sound', true], [`control-${kFullscreenBox}`, 'fullscreen', true],
+                    [`control-${kLoopBox}`, 'loop', false], [`control-${kOverlayBox}`, 'kanji', false],
+                    [`control-${kOk}`, 'OK', null]]);
+  assertFits(controls, 1280, '1280x1024');
+  assert.ok(await page.evaluate(() => Boolean(document.getElementById('warning').compareDocumentPosition(
+      document.getElementById('dialog-controls')) & Node.DOCUMENT_POSITION_FOLLOWING)), 'the warning comes first');
+  assert.match(await page.evaluate(() => document.getElementById('help').textContent), /R makes the\s+colours swing faster\s+and T slower/);
+  await page.screenshot(outputFile(`dialog-${harness.engine}-1280x1024.png`));
+
+  // Tab goes through the boxes in the template's order, then OK.
+  const focused = [await page.evaluate(() => document.activeElement.id)];
+  for (let n = 0; n < 4; n++) {
+    await page.press('Tab');
+    focused.push(await page.evaluate(() => document.activeElement.id));
+  }
+  assert.deepEqual(focused, [kSoundBox, kFullscreenBox, kLoopBox, kOverlayBox, kOk].map((id) => `control-${id}`));
+
+  await page.press('Escape');
   await waitForState(page, 'cancelled');
-  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('screen')).display), 'none');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('stage')).display), 'none');
   assert.match(await page.evaluate(() => document.getElementById('cancelled').textContent), /Cancelled/);
-  assertClean(page);
+  await assertClean(page);
+  await page.close();
+});
+
+test('the dialog works before the program has come; the demo track is fetched meanwhile', async () => {
+  const release = harness.server.hold('kira.wasm');
+  const page = await harness.open('', {ready: false});
+  let requested;
+  try {
+    await page.waitFor(() => document.getElementById('load-status').textContent.includes('Loading kira'), undefined, 10000);
+    // Windowed, from the page's own form; OK by clicking it.
+    await page.click(`#control-${kFullscreenBox}`);
+    await page.click(`#control-${kOk}`);
+    assert.match(await page.evaluate(() => document.getElementById('load-status').textContent),
+                 /the show starts as soon as kira is here/);
+    requested = [...harness.server.requests];
+  } finally {
+    release();
+  }
+  assert.ok(requested.includes('/kira-web/qx-kirara.ogg'), `the demo track asked for before the program came: ${requested}`);
+  await waitForState(page, 'show', 60000);
+  await waitForFrames(page, 10);
+  assert.deepEqual(await page.evaluate(() => [document.getElementById(`control-${1001}`).checked,
+                                              Boolean(document.fullscreenElement || document.webkitFullscreenElement)]),
+                   [false, false]);
+  await page.press('Escape');
+  await waitForState(page, 'ended');
+  await assertClean(page);
   await page.close();
 });
 
 test('Tab, Space, Return start the show windowed; keys reach it; frames follow animation frames', async () => {
   const page = await harness.open();
-  await page.keyboard.press('Tab');
+  await page.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.id), `control-${kFullscreenBox}`);
-  await page.keyboard.press('Space');
-  await page.keyboard.press('Enter');
+  await page.press(' ');
+  await page.press('Enter');
   await waitForState(page, 'show');
-  assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+  assert.equal(await page.evaluate(() => document.fullscreenElement || null), null);
   await waitForFrames(page, 90);
 
   // The frame: background on the even rows, figures on the odd ones; the passes leave
@@ -82,56 +141,169 @@ test('Tab, Space, Return start the show windowed; keys reach it; frames follow a
   }));
   assert.ok(counts[0] > 0 && counts[0] <= counts[1] + 1, `${counts[0]} frames over ${counts[1]} animation frames`);
 
-  // K toggles the overlay, R and T move the colour period down and up, by key position
-  // whatever the layout types.
+  // K toggles the overlay, R and T move the colour period down and up.
   const values = () => page.evaluate(() => [_kira_overlay_option(), _kira_colour_period()]);
   const [overlay, period] = await values();
   for (const key of ['KeyK', 'KeyR', 'KeyR', 'KeyT']) {
-    await page.keyboard.press(key);
+    await page.press(key);
     await waitForFrames(page, 2);
   }
   assert.deepEqual(await values(), [1 - overlay, period - 1]);
-  // A Cyrillic layout types л on the K key.
-  const session = await page.createCDPSession();
-  for (const type of ['keyDown', 'keyUp']) {
-    await session.send('Input.dispatchKeyEvent', {type, key: 'л', code: 'KeyK', text: type === 'keyDown' ? 'л' : undefined,
-                                                  windowsVirtualKeyCode: 75});
+  if (chromium()) {
+    // By key position whatever the layout types: a Cyrillic layout types л on the K key.
+    const session = await page.raw.createCDPSession();
+    for (const type of ['keyDown', 'keyUp']) {
+      await session.send('Input.dispatchKeyEvent', {type, key: 'л', code: 'KeyK', text: type === 'keyDown' ? 'л' : undefined,
+                                                    windowsVirtualKeyCode: 75});
+    }
+    await waitForFrames(page, 2);
+    assert.deepEqual(await values(), [overlay, period - 1]);
   }
-  await waitForFrames(page, 2);
-  assert.deepEqual(await values(), [overlay, period - 1]);
 
-  await page.keyboard.press('Escape');
+  await page.press('Escape');
   await waitForState(page, 'ended');
-  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('screen')).display), 'none');
-  assertClean(page);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('stage')).display), 'none');
+  await assertClean(page);
   await page.close();
 });
 
 test('Return alone starts the show in full screen, cursor hidden; Escape ends it and leaves it', async () => {
   const page = await harness.open();
-  await page.keyboard.press('Enter');
+  await page.press('Enter');
   await waitForState(page, 'show');
+  await page.waitFor(() => Kira.fullscreen, undefined, 10000);
   await waitForFrames(page, 2);
-  assert.deepEqual(await page.evaluate(() => [document.fullscreenElement && document.fullscreenElement.id,
+  assert.deepEqual(await page.evaluate(() => [Kira.fullscreenElement().id,
                                               getComputedStyle(document.getElementById('screen')).cursor]),
-                   ['screen', 'none']);
-  await page.keyboard.press('Escape');
+                   ['stage', 'none']);
+  await page.press('Escape');
   await waitForState(page, 'ended');
-  assert.equal(await page.evaluate(() => document.fullscreenElement), null);
-  assertClean(page);
+  await page.waitFor(() => !(document.fullscreenElement || document.webkitFullscreenElement), undefined, 10000);
+  await assertClean(page);
   await page.close();
 });
 
-test('?settings (any byte) and ?gentle=1 reach the show', async () => {
+test('?settings (any byte) and ?gentle=1 reach the show; the gentle link keeps the settings', async () => {
+  const plain = await harness.open('?settings=a%9C', {ready: false});
+  assert.equal(await plain.evaluate(() => document.getElementById('gentle-link').getAttribute('href')), '?settings=a%9C&gentle=1');
+  await plain.close();
   // kirara.txt's bytes "a%9C": colour period 2 * 97 pi, pulse gain 2 * |-100|; the defaults are 200 and 200.
   const page = await harness.open('?settings=a%9C&gentle=1');
-  await page.keyboard.press('Enter');
+  await page.press('Enter');
   await waitForState(page, 'show');
   await waitForFrames(page, 2);
   assert.deepEqual(await page.evaluate(() => [_kira_colour_period(), _kira_pulse_gain(), _kira_gentle_option()]),
                    [194 * Math.PI, 200, 1]);
-  await page.keyboard.press('Escape');
+  await page.press('Escape');
   await waitForState(page, 'ended');
-  assertClean(page);
+  await assertClean(page);
   await page.close();
+});
+
+test('phones: the dialog fits at 320 to 390 px, portrait and landscape', {skip: !chromium() && 'Chromium emulates phones'}, async () => {
+  for (const [width, height] of [[360, 740], [390, 844], [320, 568], [844, 390]]) {
+    const page = await harness.open('', {width, height, touch: true, ready: false});
+    const where = `${width}x${height}`;
+    assertFits(await dialogControls(page), width, where);
+    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), width, `${where}: nothing sideways`);
+    if (height > width) await page.screenshot(outputFile(`dialog-chromium-${where}.png`));
+    await page.close();
+  }
+});
+
+test('touch: a tap brings the bar, its controls do what the keys do, a double tap leaves the full screen',
+     {skip: !chromium() && 'Chromium emulates touch'}, async () => {
+  const page = await harness.open('', {width: 740, height: 360, touch: true});
+  await page.tap(`#control-${kOk}`);
+  await waitForState(page, 'show');
+  await page.waitFor(() => Kira.fullscreen, undefined, 10000);
+  await waitForFrames(page, 2);
+  const barShown = () => page.evaluate(() => {
+    const bar = document.getElementById('touch-bar');
+    return !bar.hidden && !bar.classList.contains('faded');
+  });
+  // It shows at first, then fades.
+  assert.ok(await barShown());
+  await page.waitFor(() => document.getElementById('touch-bar').classList.contains('faded'), undefined, 10000);
+  await page.tap('#screen');
+  assert.ok(await barShown());
+  await page.screenshot(outputFile('show-chromium-touch-bar.png'));
+
+  const values = () => page.evaluate(() => [_kira_overlay_option(), _kira_colour_period()]);
+  const [overlay, period] = await values();
+  for (const control of ['[data-key="75"]', '[data-key="82"]', '[data-key="82"]', '[data-key="84"]']) {
+    await page.tap('#touch-bar ' + control);
+    await waitForFrames(page, 2);
+  }
+  assert.deepEqual(await values(), [1 - overlay, period - 1]);
+  // The bar is the page's, never the frame's.
+  const {rgba} = await canvasPixels(page);
+  assert.ok(rgba.length === 1024 * 768 * 4);
+
+  // A double tap leaves the full screen and the show goes on; another comes back.
+  await page.raw.touchscreen.tap(300, 200);
+  await page.raw.touchscreen.tap(300, 200);
+  await page.waitFor(() => !document.fullscreenElement, undefined, 10000);
+  await waitForFrames(page, 10);
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'show');
+  await page.tap('#screen');
+  await page.tap('#bar-fullscreen');
+  await page.waitFor(() => Kira.fullscreen && document.fullscreenElement, undefined, 10000);
+  await page.tap('#touch-bar [data-key="27"]');
+  await waitForState(page, 'ended');
+  await assertClean(page);
+  await page.close();
+});
+
+test('a browser without element full screen says so and runs the show in the page',
+     {skip: !chromium() && 'the iPhone is played by Chromium'}, async () => {
+  const page = await harness.open('', {ready: false, width: 390, height: 844, touch: true});
+  // As Safari on an iPhone: no requestFullscreen for elements.
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'fullscreenEnabled', {value: false});
+    Object.defineProperty(document, 'webkitFullscreenEnabled', {value: false});
+  });
+  await waitForProgram(page);
+  await page.tap(`#control-${kOk}`);
+  await waitForState(page, 'show');
+  await waitForFrames(page, 2);
+  assert.deepEqual(await page.evaluate(() => [document.fullscreenElement, document.getElementById('notice').hidden,
+                                              document.getElementById('bar-fullscreen').hidden,
+                                              document.getElementById('stage').contains(document.getElementById('notice'))]),
+                   [null, false, true, true]);
+  assert.match(await page.evaluate(() => document.getElementById('notice').textContent), /shows no page in full screen/);
+  // The notice closes.
+  await page.tap('#notice button');
+  assert.equal(await page.evaluate(() => document.getElementById('notice').hidden), true);
+  await page.tap('#screen');
+  await page.tap('#touch-bar [data-key="27"]');
+  await waitForState(page, 'ended');
+  await assertClean(page);
+  await page.close();
+});
+
+test('the canvas lies on whole device pixels: every row a whole number of the screen\'s',
+     {skip: !chromium() && 'Chromium sets the device pixel ratio'}, async () => {
+  // [viewport, device pixel ratio, query, the frame's scale wanted in device pixels]
+  const cases = [[[1280, 1024], 1.25, '', 1], [[2200, 1650], 1, '', 2], [[1280, 1024], 1.25, '?fill=1', 1.5625],
+                 [[800, 600], 1, '', 800 / 1024]];
+  for (const [[width, height], ratio, query, scale] of cases) {
+    const page = await harness.open(query, {width, height});
+    await page.raw.setViewport({width, height, deviceScaleFactor: ratio});
+    await page.click(`#control-${kFullscreenBox}`);
+    await page.press('Enter');
+    await waitForState(page, 'show');
+    await waitForFrames(page, 2);
+    const box = await page.evaluate(() => {
+      const rect = document.getElementById('screen').getBoundingClientRect(), ratio = devicePixelRatio;
+      return [rect.left * ratio, rect.top * ratio, rect.width * ratio, rect.height * ratio];
+    });
+    const where = `${width}x${height} at ${ratio}${query}`;
+    // Layout keeps sixty-fourths of a CSS pixel: within a twentieth of a device pixel.
+    assert.ok(Math.abs(box[2] - 1024 * scale) < 0.05 && Math.abs(box[3] - 768 * scale) < 0.05, `${where}: ${box}`);
+    assert.ok(box.slice(0, 2).every((v) => Math.abs(v - Math.round(v)) < 0.05), `${where}: placed at ${box}`);
+    await page.press('Escape');
+    await waitForState(page, 'ended');
+    await page.close();
+  }
 });

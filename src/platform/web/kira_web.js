@@ -1,7 +1,8 @@
 // The page's glue of kira in the browser (an Emscripten JavaScript library): the canvas
-// and its keys, the options form, the music the user chose, and Web Audio. The page
-// (index.html) holds the elements these functions fill; the functions that wait are
-// listed in ASYNCIFY_IMPORTS (CMakeLists.txt).
+// with its keys and its touch bar, the options form, the music the user chose, and Web
+// Audio. The page (index.html) holds the elements these functions fill and its own part
+// (Page: the dialog before the program came, downloads, notices, the canvas's place);
+// the functions that wait are listed in ASYNCIFY_IMPORTS (CMakeLists.txt).
 
 var KiraLibrary = {
   $Kira: {
@@ -11,12 +12,20 @@ var KiraLibrary = {
     commandWaiter: null,  // Wakes the show when it waits for a command
     context: null,        // The canvas's 2D context
     image: null,          // The frame as the canvas takes it
-    fullscreen: false,    // The show asked for the full screen
-    audio: null,          // The AudioContext
+    fullscreen: false,    // The show is in the full screen it asked for (or the user chose)
+    leaving: false,       // The page itself leaves the full screen (the show goes on)
+    barTimer: 0,          // Fades the touch bar
+    lastTap: null,        // The last tap on the show: {time, x, y}, for double taps
+    audio: null,          // The AudioContext (the page's, made at OK)
     gain: null,           // Its volume
     music: null,          // The music's AudioBuffer until it plays
     source: null,         // The playing music
     startTime: 0,         // Context time at which the music started
+    startClock: 0,        // The page's clock (ms) then
+    contextSeen: 0,       // The context's heard time at the last look
+    contextMoved: 0,      // The page's clock (ms) when the context's time last moved
+    pageClock: null,      // Once the context's clock stands still: {base seconds, from ms}
+    lastBreath: 0,        // The page's clock (ms) when a long decoding last let the page run
     frames: 0,            // Frames presented, for the page's tests and budgets
 
     setState: function(state) {
@@ -44,14 +53,91 @@ var KiraLibrary = {
       if (code < 256) event.preventDefault();
     },
 
-    // Leaving the full screen the show asked for (the browser's own Escape) ends the show.
+    fullscreenElement: function() { return document.fullscreenElement || document.webkitFullscreenElement || null; },
+
+    // Whether the browser can show an element in full screen (an iPhone's cannot).
+    canFullscreen: function() {
+      var stage = document.getElementById('stage');
+      return Boolean((document.fullscreenEnabled || document.webkitFullscreenEnabled) &&
+                     (stage.requestFullscreen || stage.webkitRequestFullscreen));
+    },
+
+    // Asks for the full screen of the stage (canvas, bar and notices); refused without a
+    // recent gesture, when the show goes on in the page.
+    enterFullscreen: function() {
+      var stage = document.getElementById('stage');
+      var request = stage.requestFullscreen ? stage.requestFullscreen() : stage.webkitRequestFullscreen();
+      Promise.resolve(request).then(function() { Kira.fullscreen = true; }, function() {
+        Kira.fullscreen = false;
+        Page.notice('notice', 'The browser did not give the show the full screen: it runs in the page. ' +
+                              'A double tap or the full screen control of the show\'s bar asks again.');
+      });
+    },
+
+    toggleFullscreen: function() {
+      if (!Kira.canFullscreen()) return;
+      if (!Kira.fullscreenElement()) {
+        Kira.enterFullscreen();
+        return;
+      }
+      Kira.leaving = true;
+      var exit = document.exitFullscreen ? document.exitFullscreen() : document.webkitExitFullscreen();
+      Promise.resolve(exit).catch(function() { Kira.leaving = false; });
+    },
+
+    // Leaving the full screen the show is in by the browser's own Escape ends the show;
+    // the page's own leaving (a double tap, the bar) does not.
     onFullscreenChange: function() {
-      if (Kira.state === 'show' && Kira.fullscreen && !document.fullscreenElement) Kira.keys.push(27);
+      if (Kira.fullscreenElement()) return;
+      if (Kira.leaving) {
+        Kira.leaving = false;
+        Kira.fullscreen = false;
+      } else if (Kira.state === 'show' && Kira.fullscreen) {
+        Kira.fullscreen = false;
+        Kira.keys.push(27);
+      }
+    },
+
+    // The touch bar shows for a few seconds after each touch of the show or of the bar.
+    showBar: function() {
+      var bar = document.getElementById('touch-bar');
+      bar.hidden = false;
+      bar.classList.remove('faded');
+      clearTimeout(Kira.barTimer);
+      Kira.barTimer = setTimeout(Kira.fadeBar, 4000);
+    },
+
+    fadeBar: function() {
+      document.getElementById('touch-bar').classList.add('faded');
+      document.getElementById('stage').classList.remove('pointed');
+    },
+
+    // A tap on the show brings the bar; a second within 350 ms near the first toggles the
+    // full screen.
+    onStagePointer: function(event) {
+      if (Kira.state !== 'show' || event.target.closest('#touch-bar, #notices')) return;
+      var tap = {time: event.timeStamp, x: event.clientX, y: event.clientY};
+      var last = Kira.lastTap;
+      Kira.showBar();
+      document.getElementById('stage').classList.add('pointed');
+      if (last && tap.time - last.time < 350 && Math.abs(tap.x - last.x) < 40 && Math.abs(tap.y - last.y) < 40) {
+        Kira.lastTap = null;
+        Kira.toggleFullscreen();
+      } else {
+        Kira.lastTap = tap;
+      }
+    },
+
+    // Each of the bar's controls does what its key does.
+    onBarClick: function(event) {
+      var button = event.target.closest('button');
+      if (Kira.state !== 'show' || !button) return;
+      Kira.showBar();
+      if (button.id === 'bar-fullscreen') Kira.toggleFullscreen();
+      else if (button.dataset.key) Kira.keys.push(Number(button.dataset.key));
     },
 
     command: function(id) {
-      // OK is the gesture that lets the page start its audio.
-      if (id === 1 && Kira.audio) Kira.audio.resume();
       if (Kira.commandWaiter) {
         var wake = Kira.commandWaiter;
         Kira.commandWaiter = null;
@@ -61,21 +147,15 @@ var KiraLibrary = {
       }
     },
 
-    onDialogKey: function(event) {
-      if (Kira.state !== 'dialog') return;
-      if (event.key === 'Enter') {
-        event.preventDefault();
-        Kira.command(1);
-      } else if (event.key === 'Escape') {
-        event.preventDefault();
-        Kira.command(2);
+    // The audio context (the page's, made at OK; here if the program asks first) and the
+    // gain the music plays through; null where the browser has none.
+    ensureAudio: function() {
+      if (!Kira.audio) Kira.audio = Page.audioContext();
+      if (Kira.audio && !Kira.gain) {
+        Kira.gain = Kira.audio.createGain();
+        Kira.gain.connect(Kira.audio.destination);
       }
-    },
-
-    notice: function(text) {
-      var notice = document.getElementById('notice');
-      notice.textContent = text;
-      notice.hidden = false;
+      return Kira.audio;
     }
   },
 
@@ -87,12 +167,26 @@ var KiraLibrary = {
     Kira.context = canvas.getContext('2d', {alpha: false});
     Kira.image = Kira.context.createImageData(width, height);
     Kira.keys = [];
-    Kira.fullscreen = fullscreen !== 0;
+    Kira.fullscreen = false;
     Kira.setState('show');
+    Page.fitCanvas();
     window.addEventListener('keydown', Kira.onShowKey);
     document.addEventListener('fullscreenchange', Kira.onFullscreenChange);
-    // Refused without a recent gesture: the show then runs in the page.
-    if (Kira.fullscreen && canvas.requestFullscreen) canvas.requestFullscreen().catch(function() { Kira.fullscreen = false; });
+    document.addEventListener('webkitfullscreenchange', Kira.onFullscreenChange);
+    var stage = document.getElementById('stage');
+    stage.addEventListener('pointerup', Kira.onStagePointer);
+    document.getElementById('touch-bar').addEventListener('click', Kira.onBarClick);
+    document.getElementById('bar-fullscreen').hidden = !Kira.canFullscreen();
+    if (fullscreen !== 0) {
+      if (Kira.canFullscreen()) {
+        Kira.enterFullscreen();
+      } else {
+        Page.notice('notice', 'This browser shows no page in full screen: the show runs in the page. ' +
+                              'Tap it for its controls.');
+      }
+    }
+    // The bar shows at first, so that touch users see the show's controls.
+    Kira.showBar();
   },
 
   kira_console_present__deps: ['$Kira'],
@@ -118,42 +212,57 @@ var KiraLibrary = {
   kira_console_close: function() {
     window.removeEventListener('keydown', Kira.onShowKey);
     document.removeEventListener('fullscreenchange', Kira.onFullscreenChange);
-    if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function() {});
+    document.removeEventListener('webkitfullscreenchange', Kira.onFullscreenChange);
+    document.getElementById('stage').removeEventListener('pointerup', Kira.onStagePointer);
+    document.getElementById('touch-bar').removeEventListener('click', Kira.onBarClick);
+    clearTimeout(Kira.barTimer);
+    document.getElementById('touch-bar').hidden = true;
+    if (Kira.fullscreenElement()) {
+      var exit = document.exitFullscreen ? document.exitFullscreen() : document.webkitExitFullscreen();
+      Promise.resolve(exit).catch(function() {});
+    }
   },
 
   kira_dialog_open__deps: ['$Kira'],
+  // The page's dialog is up from its first moment; the program takes it over here, and
+  // what the user did before (Page.early) reaches the procedure once it has set the boxes.
   kira_dialog_open: function(caption) {
     document.getElementById('dialog-caption').textContent = UTF8ToString(caption);
-    document.getElementById('dialog-controls').textContent = '';
     Kira.commands = [];
+    Kira.replayed = false;
     Kira.setState('dialog');
-    window.addEventListener('keydown', Kira.onDialogKey);
   },
 
   kira_dialog_add__deps: ['$Kira'],
+  // The page holds the template's controls already; one it lacks is made. Each takes its
+  // place in reading order (rows by y, then x); Tab follows the template's order, and
+  // reaches the buttons too.
   kira_dialog_add: function(id, text, checkBox, tabStop, x, y, width, height) {
-    var place = 'left:calc(' + x + ' * var(--du-x));top:calc(' + y + ' * var(--du-y));' +
-                'width:calc(' + width + ' * var(--du-x));height:calc(' + height + ' * var(--du-y))';
-    var control;
-    if (checkBox) {
-      // The box after its text, as the template lays it out.
-      control = document.createElement('label');
-      var box = document.createElement('input');
-      box.type = 'checkbox';
-      box.id = 'control-' + id;
-      box.tabIndex = tabStop ? 0 : -1;
-      box.addEventListener('change', function() { Kira.command(id); });
-      control.append(UTF8ToString(text), box);
-    } else {
-      control = document.createElement('button');
-      control.type = 'button';
-      control.id = 'control-' + id;
-      control.tabIndex = tabStop ? 0 : -1;
-      control.textContent = UTF8ToString(text);
-      control.addEventListener('click', function() { Kira.command(id); });
+    var controls = document.getElementById('dialog-controls');
+    var control = document.getElementById('control-' + id);
+    var label = UTF8ToString(text);
+    if (!control) {
+      if (checkBox) {
+        // The box after its text, as the template lays it out.
+        var holder = document.createElement('label');
+        holder.id = 'label-' + id;
+        control = document.createElement('input');
+        control.type = 'checkbox';
+        control.id = 'control-' + id;
+        holder.append(document.createElement('span'), control);
+        controls.insertBefore(holder, controls.querySelector('button'));
+      } else {
+        control = document.createElement('button');
+        control.type = 'button';
+        control.id = 'control-' + id;
+        controls.append(control);
+      }
+      control.addEventListener(checkBox ? 'change' : 'click', function() { Page.command(id); });
     }
-    control.setAttribute('style', place);
-    document.getElementById('dialog-controls').append(control);
+    var place = checkBox ? control.parentElement : control;
+    (checkBox ? place.querySelector('span') : place).textContent = label;
+    place.style.order = String(y * 1000 + x);
+    if (checkBox) control.tabIndex = tabStop ? 0 : -1;
   },
 
   kira_dialog_set: function(id, checked) {
@@ -173,13 +282,25 @@ var KiraLibrary = {
 
   kira_dialog_next_command__deps: ['$Kira'],
   kira_dialog_next_command: function() {
+    if (!Kira.replayed) {
+      // The boxes the user toggled before the program came are toggled again from the
+      // procedure's ticks, and every early command follows in order.
+      Kira.replayed = true;
+      Page.early.forEach(function(id) {
+        var box = document.getElementById('control-' + id);
+        if (box && box.type === 'checkbox') box.checked = !box.checked;
+        Kira.commands.push(id);
+      });
+      Page.early = [];
+      Page.deliver = Kira.command;
+    }
     if (Kira.commands.length) return Kira.commands.shift();
     return Asyncify.handleSleep(function(wakeUp) { Kira.commandWaiter = wakeUp; });
   },
 
   kira_dialog_close__deps: ['$Kira'],
   kira_dialog_close: function() {
-    window.removeEventListener('keydown', Kira.onDialogKey);
+    Page.deliver = null;
     Kira.setState('started');
   },
 
@@ -197,7 +318,7 @@ var KiraLibrary = {
   },
 
   kira_page_error__deps: ['$Kira'],
-  kira_page_error: function(text) { Kira.notice(UTF8ToString(text)); },
+  kira_page_error: function(text) { Page.notice('notice', UTF8ToString(text)); },
 
   kira_page_ended__deps: ['$Kira'],
   kira_page_ended: function(status) {
@@ -209,7 +330,8 @@ var KiraLibrary = {
   kira_music_fetch: function(path, name, nameSize) {
     return Asyncify.handleAsync(async function() {
       // Shown while the music is read and decoded, before the first frame.
-      document.getElementById('preparing').hidden = false;
+      Page.preparing = true;
+      Page.showProgress();
       var file = Module.chosenMusic;
       var label = file ? file.name : Module.demoMusic;
       stringToUTF8(label, name, nameSize);
@@ -218,9 +340,8 @@ var KiraLibrary = {
         if (file) {
           bytes = new Uint8Array(await file.arrayBuffer());
         } else {
-          var response = await fetch(Module.demoMusic);
-          if (!response.ok) return 0;
-          bytes = new Uint8Array(await response.arrayBuffer());
+          // Fetched since the page opened.
+          bytes = await Page.demo;
         }
       } catch (e) {
         return 0;
@@ -235,7 +356,7 @@ var KiraLibrary = {
   kira_music_decode__deps: ['$Kira', 'malloc'],
   kira_music_decode: function(path, frames, rate) {
     return Asyncify.handleAsync(async function() {
-      if (!Kira.audio) return 0;
+      if (!Kira.ensureAudio()) return 0;
       var bytes = FS.readFile(UTF8ToString(path));
       try {
         Kira.music = await Kira.audio.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
@@ -263,26 +384,34 @@ var KiraLibrary = {
 
   kira_music_unplayable__deps: ['$Kira'],
   kira_music_unplayable: function(name) {
-    document.getElementById('preparing').hidden = true;
-    Kira.notice('kira: cannot play the music ' + UTF8ToString(name) +
+    Page.preparing = false;
+    Page.notice('preparing', null);
+    Page.notice('notice', 'kira: cannot play the music ' + UTF8ToString(name) +
                 ': it is not music this browser can play, or it is damaged; the show runs in silence');
   },
 
   kira_audio_init__deps: ['$Kira'],
-  kira_audio_init: function() {
-    try {
-      Kira.audio = new (window.AudioContext || window.webkitAudioContext)();
-      Kira.gain = Kira.audio.createGain();
-      Kira.gain.connect(Kira.audio.destination);
-      return 1;
-    } catch (e) {
-      return 0;
-    }
+  // The context itself is made at OK, in the user's gesture, so that it plays from its
+  // start (made earlier it waits suspended until resumed).
+  kira_audio_init: function() { return window.AudioContext || window.webkitAudioContext ? 1 : 0; },
+
+  // Lets the page run (paint, take input) once in a while during a long decoding.
+  kira_music_breathe__deps: ['$Kira'],
+  kira_music_breathe: function() {
+    // Coming back from the wait (Asyncify rewinding), the call has to be made again in full.
+    if (Asyncify.state === Asyncify.State.Normal && performance.now() - Kira.lastBreath < 30) return;
+    return Asyncify.handleSleep(function(wakeUp) {
+      setTimeout(function() {
+        Kira.lastBreath = performance.now();
+        wakeUp();
+      }, 0);
+    });
   },
 
   kira_audio_prepare__deps: ['$Kira'],
   kira_audio_prepare: function(frames, channels, rate) {
     try {
+      if (!Kira.ensureAudio()) return 0;
       Kira.music = Kira.audio.createBuffer(channels, frames, rate);
       return 1;
     } catch (e) {
@@ -302,7 +431,8 @@ var KiraLibrary = {
 
   kira_audio_play__deps: ['$Kira'],
   kira_audio_play: function(frames) {
-    document.getElementById('preparing').hidden = true;
+    Page.preparing = false;
+    Page.notice('preparing', null);
     var music = Kira.music;
     if (!music) return 0;
     try {
@@ -317,6 +447,9 @@ var KiraLibrary = {
       Kira.source.loop = true;
       Kira.source.connect(Kira.gain);
       Kira.startTime = Kira.audio.currentTime;
+      Kira.startClock = performance.now();
+      Kira.contextSeen = -Infinity;
+      Kira.pageClock = null;
       Kira.source.start(Kira.startTime);
       Kira.music = null;
       return 1;
@@ -327,7 +460,7 @@ var KiraLibrary = {
   },
 
   kira_audio_volume__deps: ['$Kira'],
-  kira_audio_volume: function(gain) { if (Kira.gain) Kira.gain.gain.value = gain; },
+  kira_audio_volume: function(gain) { if (Kira.ensureAudio()) Kira.gain.gain.value = gain; },
 
   kira_audio_pause__deps: ['$Kira'],
   kira_audio_pause: function(paused) {
@@ -336,13 +469,26 @@ var KiraLibrary = {
   },
 
   // What the listener hears now: the context time of the sample at the output, where the
-  // browser says it, else the time rendered less the output's latency.
+  // browser says it, else the time rendered less the output's latency. Where the context's
+  // clock stands still for half a second (no output device, a context the browser keeps
+  // from running), the music goes on by the page's clock from there, as a silent output
+  // plays it on the desktop.
   kira_audio_heard_seconds__deps: ['$Kira'],
   kira_audio_heard_seconds: function() {
     if (!Kira.source) return -1;
+    var clock = performance.now();
+    if (Kira.pageClock) return Kira.pageClock.base + (clock - Kira.pageClock.from) / 1000;
     var stamp = Kira.audio.getOutputTimestamp ? Kira.audio.getOutputTimestamp() : null;
     var now = stamp && stamp.contextTime > 0 ? stamp.contextTime : Kira.audio.currentTime - (Kira.audio.outputLatency || 0);
-    return now - Kira.startTime;
+    var heard = now - Kira.startTime;
+    if (heard !== Kira.contextSeen) {
+      Kira.contextSeen = heard;
+      Kira.contextMoved = clock;
+    } else if (clock - Kira.contextMoved > 500) {
+      Kira.pageClock = {base: heard, from: Kira.contextMoved};
+      return Kira.pageClock.base + (clock - Kira.pageClock.from) / 1000;
+    }
+    return heard;
   },
 
   kira_audio_close__deps: ['$Kira'],
@@ -350,7 +496,7 @@ var KiraLibrary = {
     if (Kira.source) Kira.source.stop();
     Kira.source = null;
     if (Kira.audio) Kira.audio.close().catch(function() {});
-    Kira.audio = null;
+    Kira.audio = Kira.gain = Page.audio = null;
   }
 };
 

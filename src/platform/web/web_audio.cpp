@@ -33,6 +33,8 @@ static DecodedMusic DecodeChosenMusic() {
         },
         [](const float* interleaved, long frames, int64_t first) {
           kira_audio_append(interleaved, static_cast<int>(frames), static_cast<int>(first));
+          // A long piece takes a while to decode: the page stays responsive meanwhile.
+          kira_music_breathe();
           return true;
         });
   }

@@ -50,10 +50,13 @@ int kira_music_fetch(const char* path, char* name, int nameSize);
 // mono mix (the channels' mean, as MixToMono makes it) in memory from malloc (free it),
 // with its frames and rate; null when it cannot.
 float* kira_music_decode(const char* path, int* frames, int* rate);
+// Waits briefly, every few tens of milliseconds of a long decoding, so that the page
+// paints and takes input meanwhile; returns at once in between.
+void kira_music_breathe();
 // Tells the page that the music name cannot be played; the show runs silent.
 void kira_music_unplayable(const char* name);
 
-// Makes the page's audio context (suspended until the page's OK resumes it).
+// Whether the page can play sound (its audio context is made at the page's OK).
 int kira_audio_init();
 // Makes the page's buffer for music of frames frames of channels at rate; 0 when the
 // browser cannot hold such music (a rate it does not take, say).
