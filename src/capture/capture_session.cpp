@@ -8,6 +8,7 @@
 
 #include "common/installed_files.h"
 #include "driver/show_state.h"
+#include "driver/startup.h"
 #include "platform/audio_library.h"
 #include "platform/audio/music_file.h"
 #include "platform/capture/capture_platform.h"
@@ -331,7 +332,7 @@ void ConfigureCapturePlatform(CaptureSession& session, bool progressShown) {
 [[noreturn]] static void FailDuringShow(CaptureSession& session, const std::string& error) {
   EndProgress(session.progress);
   session.failure = error;
-  throw DynamicError("kira-capture: " + error);
+  throw DynamicError(error);
 }
 
 void PresentCapturedFrame(CaptureSession& session, const FrameValues& values, const Pixel* pixels, int width,
@@ -423,6 +424,13 @@ std::string CaptureSummary(const CaptureSession& session, double realSeconds) {
 
 int FinishCapture(CaptureSession& session, int showStatus) {
   if (!session.failure.empty()) {
+    AbandonCapture(session);
+    return kCaptureFailed;
+  }
+  // The display kit stopped the show (a surface without memory, say), and said why: the
+  // outputs are not whole.
+  if (showStatus == kExitFailed) {
+    EndProgress(session.progress);
     AbandonCapture(session);
     return kCaptureFailed;
   }

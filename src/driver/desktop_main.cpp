@@ -11,8 +11,7 @@
 #include "driver/show_state.h"
 #include "driver/startup.h"
 #include "platform/audio_library.h"
-#include "platform/sdl/cpu_scaler.h"
-#include "platform/sdl/present_pacing.h"
+#include "platform/display_kit.h"
 #include "render/gentle_flashes.h"
 
 // Says, before the silent show starts, which music cannot be played and why.

@@ -78,10 +78,9 @@ TEST_F(CaptureDisplay, EachLockIsReportedAndEachUpdateHandsOverTheFrame) {
 }
 
 TEST_F(CaptureDisplay, MisuseRaisesTheKitsError) {
+  EXPECT_THROW(PixelFormat(32, 0x0000FF, 0x00FF00, 0xFF0000, 0), DynamicError);
   PixelFormat format(32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
-  PixelFormat swapped(32, 0x0000FF, 0x00FF00, 0xFF0000, 0);
   DisplayConsole console;
-  EXPECT_THROW(console.Open("kira", 8, 2, swapped, 0), DynamicError);
   EXPECT_THROW(console.Update(), DynamicError);  // Not open
   console.Open("kira", 8, 2, format, 0);
   EXPECT_THROW(console.Update(), DynamicError);  // Nothing copied on yet

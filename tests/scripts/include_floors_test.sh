@@ -31,17 +31,17 @@ assets              common
 sequencer           common show seam
 render              common show seam assets sequencer
 driver              common show seam assets sequencer render resources
-src/driver/desktop_main.cpp common show seam assets sequencer render resources driver platform/sdl
 src/driver/page_main.cpp common show seam assets sequencer render resources driver platform/web
 capture             common show seam assets sequencer render driver platform/audio platform/capture
 seam                -
 platform/audio      common seam
-platform/sdl        common seam platform/audio platform/x11 resources
+platform/display    common seam
+platform/sdl        common seam platform/audio platform/display platform/x11 resources
 platform/x11        -
 platform/gtk        common seam resources platform/x11
 platform/win32      common seam
-platform/capture    common seam platform/audio resources
-platform/web        common seam platform/audio resources
+platform/capture    common seam platform/audio platform/display resources
+platform/web        common seam platform/audio platform/display resources
 resources           common seam
 tools               common resources
 bench               common show seam assets sequencer render driver platform/audio platform/sdl tools
@@ -51,7 +51,7 @@ tests/sequencer     common show seam sequencer driver/initial_values.h
 tests/render        common show seam assets sequencer render driver/initial_values.h
 tests/driver        common show seam assets sequencer render resources driver
 tests/fake_platform common seam
-tests/platform      common seam platform/audio platform/sdl platform/gtk platform/capture platform/web resources tools
+tests/platform      common seam platform/audio platform/display platform/sdl platform/gtk platform/capture platform/web resources tools
 tests/platform/capture_window_ui_test.cpp common seam platform/capture show driver/initial_values.h driver/options_dialog.h
 tests/capture       common show seam sequencer driver platform/audio platform/capture capture
 tests/windows       capture tests/capture

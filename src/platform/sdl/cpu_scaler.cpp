@@ -8,12 +8,6 @@
 constexpr int kAvx2Lanes = 8;     // Pixels of one AVX2 vector
 constexpr int kAvx512Lanes = 16;  // Pixels of one AVX-512 vector
 
-static bool IntegerScaleChosen = false;
-
-void SetIntegerScale(bool integer) { IntegerScaleChosen = integer; }
-
-bool IntegerScale() { return IntegerScaleChosen; }
-
 // Source index of each of count target pixels: the source pixel under the target pixel's
 // centre, the one before where the centre falls on a border between two, as ImageMagick's
 // -sample takes it too.

@@ -10,13 +10,6 @@
 
 #include "common/vector_builds.h"
 
-// Whether a full screen scales by the largest whole multiple that fits, letterboxed on
-// all sides (kira --integer-scale), or fills the screen's height or width; call before
-// the console opens.
-void SetIntegerScale(bool integer);
-// True once SetIntegerScale(true) was called.
-bool IntegerScale();
-
 // Where a frame lies on a screen, and the tables that scale it there.
 struct CpuScaler {
   int sourceWidth = 0;   // The frame's size in pixels

@@ -6,12 +6,6 @@
 constexpr int kFallbackRefreshHz = 60;               // Assumed when the display reports no rate
 constexpr int64_t kNanosecondsPerSecond = 1000000000;  // Clock units per second
 
-static bool Paced = true;
-
-void SetPresentPacing(bool paced) { Paced = paced; }
-
-bool PresentPacing() { return Paced; }
-
 RefreshTicks MakeRefreshTicks(int refreshHz) {
   RefreshTicks ticks;
   const int hz = refreshHz > 0 ? refreshHz : kFallbackRefreshHz;

@@ -1,13 +1,8 @@
 #pragma once
-// When the desktop display kit shows a frame: on the display's next refresh, the way a
-// page-flipping full screen does, so the show runs at the display's rate; or at once.
+// When the desktop display kit shows a paced frame: on the display's next refresh, the way
+// a page-flipping full screen does, so the show runs at the display's rate.
 
 #include <cstdint>
-
-// Whether Update waits for the display's next refresh (the default) or presents at once; call before the console opens.
-void SetPresentPacing(bool paced);
-// True unless SetPresentPacing(false) was called.
-bool PresentPacing();
 
 // The refresh ticks of a display on a monotonic clock in nanoseconds.
 struct RefreshTicks {

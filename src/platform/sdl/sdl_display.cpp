@@ -1,4 +1,4 @@
-// The display kit on SDL2: a window or a desktop-sized full screen that shows the
+// The display back end on SDL2: a window or a desktop-sized full screen that shows the
 // 1024x768 frame scaled and letterboxed, frames in our own memory uploaded to a
 // streaming texture (or, where OpenGL draws in software, scaled by us into the window's
 // own pixels), each shown on the display's next refresh, and key presses collected in
@@ -18,19 +18,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <new>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/frame.h"
+#include "platform/display/display_backend.h"
 #include "platform/display_kit.h"
 #include "platform/sdl/cpu_scaler.h"
 #include "platform/sdl/present_pacing.h"
 #include "platform/x11/window_watch.h"
 #include "resources/program_icon.h"
 
-constexpr int kMaxSide = 16384;            // Largest width or height a surface or console takes
 constexpr int kNoCharacterBase = 256;      // Codes of keys without a character start here
 // Names in the driver string of OpenGL drivers that draw on the processor: Mesa's
 // llvmpipe, softpipe and swrast ("Software Rasterizer"), and Windows' own "GDI Generic".
@@ -41,15 +41,11 @@ constexpr int kProbeDraws = 3;            // Timed scaled draws that tell whethe
 // on the processor (or a GPU too weak to help); our own scaler then costs less.
 constexpr int64_t kSlowDrawNs = 4000000;
 
-struct PixelFormat::Impl {};
-
-struct KeyPress::Impl {
-  int code;
-};
-
-struct DisplayConsole::Impl {
+// Everything SDL holds for one open console.
+struct SdlConsole {
   bool fullscreen = false;
   bool hideCursor = false;
+  bool integerScale = false;
   bool videoStarted = false;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -62,18 +58,11 @@ struct DisplayConsole::Impl {
   bool wholeUpdate = true;  // The next present shows the bars too, not only the frame
   int width = 0;
   int height = 0;
-  std::deque<int> keys;  // Codes of the presses not read yet, oldest first
   bool paced = true;      // Update waits for the display's next refresh
   RefreshTicks ticks;     // The display's refreshes, for a renderer without vertical sync
   long long presents = 0;        // Frames presented since the open, for KIRA_PRESENT_STATS
   int64_t firstPresentNs = 0;    // Clock reading of the first of them
   int64_t lastPresentNs = 0;     // Clock reading of the last of them
-};
-
-struct FrameSurface::Impl {
-  std::vector<uint32_t> pixels;
-  int width = 0;
-  int height = 0;
 };
 
 static std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
@@ -86,7 +75,7 @@ static int64_t NowNs() {
 }
 
 // Only kira draws through SDL, and every message of kira starts with its name.
-void DynamicError::Report() const { std::fprintf(stderr, "kira: %s\n", message_.c_str()); }
+static void ReportOnStandardError(const char* message) { std::fprintf(stderr, "kira: %s\n", message); }
 
 int KeyCodeOf(int32_t sdlKey, int32_t sdlScancode) {
   if (sdlKey >= 'a' && sdlKey <= 'z') return sdlKey - 'a' + 'A';
@@ -97,23 +86,10 @@ int KeyCodeOf(int32_t sdlKey, int32_t sdlScancode) {
   return kNoCharacterBase + sdlScancode;
 }
 
-PixelFormat::PixelFormat(int bits, uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask) {
-  if (bits != kPixelBits || redMask != kPixelRedMask || greenMask != kPixelGreenMask || blueMask != kPixelBlueMask || alphaMask != 0) {
-    throw DynamicError("display: cannot make the pixel format: only 32-bit 0x00RRGGBB pixels are supported");
-  }
-  impl = new Impl;
-}
-
-PixelFormat::~PixelFormat() { delete impl; }
-
-KeyPress::~KeyPress() { delete impl; }
-
-int KeyPress::Code() const { return impl != nullptr ? impl->code : 0; }
-
 // With KIRA_PRESENT_STATS set, says how many frames were shown, over how long, and
 // whether they waited for the refresh: a measuring aid (bench/live_rate.sh, the
 // end-to-end tests) that changes nothing on the screen.
-static void ReportPresentStats(const DisplayConsole::Impl& console) {
+static void ReportPresentStats(const SdlConsole& console) {
   if (console.presents == 0 || std::getenv("KIRA_PRESENT_STATS") == nullptr) return;
   std::fprintf(stderr, "display: %lld frames presented in %.3f s, %s\n", console.presents,
                static_cast<double>(console.lastPresentNs - console.firstPresentNs) / 1e9,
@@ -148,7 +124,7 @@ static void KeepLibrariesLoaded() {
 }
 
 // Frees what SDL holds for the console; the console is closed afterwards.
-static void ReleaseDisplay(DisplayConsole::Impl& console) {
+static void ReleaseDisplay(SdlConsole& console) {
   ReportPresentStats(console);
   console.presents = 0;
   if (console.texture != nullptr) SDL_DestroyTexture(console.texture);
@@ -159,7 +135,6 @@ static void ReleaseDisplay(DisplayConsole::Impl& console) {
   console.window = nullptr;
   console.cpuScaled = false;
   console.scaledSurface = nullptr;
-  console.keys.clear();
   if (console.videoStarted) {
     SDL_ShowCursor(SDL_ENABLE);
     KeepLibrariesLoaded();
@@ -181,10 +156,6 @@ static std::string DesktopVideoDrivers() {
 #endif
 }
 
-static void RequireOpen(const DisplayConsole::Impl& console, const char* what) {
-  if (console.window == nullptr) throw DynamicError(std::string("display: cannot ") + what + ": the console is not open");
-}
-
 // Refreshes per second of the display the window is on; 0 when SDL does not know.
 static int RefreshRateOf(SDL_Window* window) {
   const int display = SDL_GetWindowDisplayIndex(window);
@@ -195,13 +166,13 @@ static int RefreshRateOf(SDL_Window* window) {
 
 // Moves every waiting SDL event into the key queue; a close request becomes Escape, and
 // a window destroyed from outside ends the show through the kit's error.
-static void PumpEvents(DisplayConsole::Impl& console) {
+static void PumpEvents(SdlConsole& console, std::deque<int>& keys) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_KEYDOWN) {
-      console.keys.push_back(KeyCodeOf(event.key.keysym.sym, event.key.keysym.scancode));
+      keys.push_back(KeyCodeOf(event.key.keysym.sym, event.key.keysym.scancode));
     } else if (event.type == SDL_QUIT) {
-      console.keys.push_back(kEscapeKey);  // A close request reads as Escape
+      keys.push_back(kEscapeKey);  // A close request reads as Escape
     } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
       console.ticks.periodNs = MakeRefreshTicks(RefreshRateOf(console.window)).periodNs;
     } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -212,27 +183,6 @@ static void PumpEvents(DisplayConsole::Impl& console) {
       throw DynamicError("display: the window was closed from outside the show");
     }
   }
-}
-
-DisplayConsole::DisplayConsole() : impl(new Impl) {}
-
-DisplayConsole::~DisplayConsole() {
-  ReleaseDisplay(*impl);
-  delete impl;
-}
-
-bool DisplayConsole::Option(const char* text) {
-  const std::string option = text != nullptr ? text : "";
-  if (option == "fullscreen output") {
-    impl->fullscreen = true;
-  } else if (option == "windowed output") {
-    impl->fullscreen = false;
-  } else if (option == "hide cursor") {
-    impl->hideCursor = true;
-  } else {
-    return false;
-  }
-  return true;
 }
 
 // Gives the window the program's icon; a window manager that ignores icons loses nothing.
@@ -302,7 +252,7 @@ static bool HoldsFramePixels(const SDL_Surface* surface) {
 
 // The window's surface with the scaler fitted to it. A new surface (a new mode) is
 // blackened whole, once, and its next present shows all of it.
-static SDL_Surface* ScaledSurface(DisplayConsole::Impl& console) {
+static SDL_Surface* ScaledSurface(SdlConsole& console) {
   SDL_Surface* surface = SDL_GetWindowSurface(console.window);
   if (surface == nullptr) throw SdlFailure("cannot draw into the full screen");
   if (surface == console.scaledSurface && surface->w == console.scaler.targetWidth &&
@@ -310,7 +260,7 @@ static SDL_Surface* ScaledSurface(DisplayConsole::Impl& console) {
     return surface;
   }
   if (!HoldsFramePixels(surface)) throw DynamicError("display: cannot draw into the full screen: its pixel format changed");
-  console.scaler = MakeCpuScaler(console.width, console.height, surface->w, surface->h, IntegerScale());
+  console.scaler = MakeCpuScaler(console.width, console.height, surface->w, surface->h, console.integerScale);
   if (SDL_LockSurface(surface) != 0) throw SdlFailure("cannot draw into the full screen");
   ClearScreen(console.scaler, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
   SDL_UnlockSurface(surface);
@@ -322,7 +272,7 @@ static SDL_Surface* ScaledSurface(DisplayConsole::Impl& console) {
 // Shows the window's surface: the frame's rectangle, or all of it after a new mode or
 // when something uncovered the bars. A surface that a resize just made stale shows
 // nothing; the next frame draws into the new one.
-static void PresentScaledSurface(DisplayConsole::Impl& console) {
+static void PresentScaledSurface(SdlConsole& console) {
   const CpuScaler& scaler = console.scaler;
   const SDL_Rect frame{scaler.left, scaler.top, scaler.width, scaler.height};
   const int failed = console.wholeUpdate ? SDL_UpdateWindowSurface(console.window)
@@ -333,7 +283,7 @@ static void PresentScaledSurface(DisplayConsole::Impl& console) {
 // Turns an open full screen from the renderer to our own scaling into the window's
 // surface, when SDL gives one in the frame's pixel layout; false, with no renderer,
 // otherwise.
-static bool StartScalingOnProcessor(DisplayConsole::Impl& console) {
+static bool StartScalingOnProcessor(SdlConsole& console) {
   SDL_DestroyRenderer(console.renderer);
   console.renderer = nullptr;
   // SDL's own framebuffer (shared memory on X11), not a renderer's texture again.
@@ -346,12 +296,14 @@ static bool StartScalingOnProcessor(DisplayConsole::Impl& console) {
   return true;
 }
 
-void DisplayConsole::Open(const char* title, int width, int height, const PixelFormat&, int) {
-  ReleaseDisplay(*impl);
+// Opens the window or the full screen; whatever it made is released when it fails.
+static void OpenConsole(SdlConsole& console, const ConsoleSettings& settings) {
+  const int width = settings.width;
+  const int height = settings.height;
   const std::string size = SizeText(width, height);
-  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
-    throw DynamicError("display: cannot open a " + size + " window: the size is out of range");
-  }
+  console.fullscreen = settings.fullscreen;
+  console.hideCursor = settings.hideCursor;
+  console.integerScale = settings.integerScale;
   // A driver the user names in SDL_VIDEODRIVER is taken as it is.
   if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
     const std::string drivers = DesktopVideoDrivers();
@@ -361,163 +313,115 @@ void DisplayConsole::Open(const char* title, int width, int height, const PixelF
   // Interrupt and terminate signals end the program as usual; SDL would turn them into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlFailure("cannot open a " + size + " window");
-  impl->videoStarted = true;
+  console.videoStarted = true;
   WatchWindowSystemEvents();
   ExitOnLostDisplay();
 
   // A full screen keeps the desktop's video mode; the frame is scaled to fit it by
   // nearest neighbour, which keeps the figures on odd rows apart from the background.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  const Uint32 flags = impl->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-  impl->window = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                  height, flags);
-  if (impl->window == nullptr) {
-    const DynamicError error = SdlFailure("cannot open a " + size + " window");
-    ReleaseDisplay(*impl);
-    throw error;
-  }
-  SetProgramIcon(impl->window);
-  impl->paced = PresentPacing();
-  impl->ticks = MakeRefreshTicks(RefreshRateOf(impl->window));
-  impl->width = width;
-  impl->height = height;
+  const Uint32 flags = console.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  console.window = SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (console.window == nullptr) throw SdlFailure("cannot open a " + size + " window");
+  SetProgramIcon(console.window);
+  console.paced = settings.paced;
+  console.ticks = MakeRefreshTicks(RefreshRateOf(console.window));
+  console.width = width;
+  console.height = height;
   // A window shows the frame one to one, a plain copy that needs no graphics driver
   // (loading a GL driver costs tens of megabytes); a full screen scales the frame, which
   // an accelerated renderer does best, with vertical sync when paced. Where the renderer
   // draws on the processor, our own scaler into the window's surface costs a fraction of
   // it. Update waits for the refresh ticks as well, which costs nothing where vertical
   // sync already waited.
-  if (!impl->fullscreen) {
+  if (!console.fullscreen) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+    console.renderer = SDL_CreateRenderer(console.window, -1, SDL_RENDERER_SOFTWARE);
   }
-  if (impl->renderer == nullptr) {
-    impl->renderer = SDL_CreateRenderer(impl->window, -1, impl->paced ? SDL_RENDERER_PRESENTVSYNC : 0);
+  if (console.renderer == nullptr) {
+    console.renderer = SDL_CreateRenderer(console.window, -1, console.paced ? SDL_RENDERER_PRESENTVSYNC : 0);
     const std::string reason =
-        impl->renderer != nullptr ? ReasonToScaleOnProcessor(impl->renderer, width, height) : "";
-    bool scaling = false;
-    try {
-      scaling = !reason.empty() && StartScalingOnProcessor(*impl);
-    } catch (const DynamicError&) {
-      ReleaseDisplay(*impl);
-      throw;
-    }
-    if (scaling) {
+        console.renderer != nullptr ? ReasonToScaleOnProcessor(console.renderer, width, height) : "";
+    if (!reason.empty() && StartScalingOnProcessor(console)) {
       // Said with KIRA_PRESENT_STATS, for the measurements and the tests of this path.
       if (std::getenv("KIRA_PRESENT_STATS") != nullptr) {
         std::fprintf(stderr, "kira: display: the full screen is scaled on the processor: %s\n", reason.c_str());
       }
-      if (impl->hideCursor) SDL_ShowCursor(SDL_DISABLE);
+      if (console.hideCursor) SDL_ShowCursor(SDL_DISABLE);
       return;
     }
   }
-  if (impl->renderer == nullptr) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
-  if (impl->renderer == nullptr) {
-    const DynamicError error = SdlFailure("cannot draw into the " + size + " window");
-    ReleaseDisplay(*impl);
-    throw error;
-  }
+  if (console.renderer == nullptr) console.renderer = SDL_CreateRenderer(console.window, -1, SDL_RENDERER_SOFTWARE);
+  if (console.renderer == nullptr) throw SdlFailure("cannot draw into the " + size + " window");
   // Letterboxes the frame at its own aspect ratio on any screen, or at a whole multiple.
-  SDL_RenderSetLogicalSize(impl->renderer, width, height);
-  SDL_RenderSetIntegerScale(impl->renderer, IntegerScale() ? SDL_TRUE : SDL_FALSE);
-  impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-  if (impl->texture == nullptr) {
-    const DynamicError error = SdlFailure("cannot make a " + size + " texture");
-    ReleaseDisplay(*impl);
-    throw error;
+  SDL_RenderSetLogicalSize(console.renderer, width, height);
+  SDL_RenderSetIntegerScale(console.renderer, console.integerScale ? SDL_TRUE : SDL_FALSE);
+  console.texture = SDL_CreateTexture(console.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (console.texture == nullptr) throw SdlFailure("cannot make a " + size + " texture");
+  if (console.hideCursor) SDL_ShowCursor(SDL_DISABLE);
+  SDL_SetRenderDrawColor(console.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(console.renderer);
+  SDL_RenderPresent(console.renderer);
+}
+
+namespace {
+// An open console: the window or the full screen and what SDL draws it with.
+class SdlOutput final : public ConsoleOutput {
+ public:
+  ~SdlOutput() override { ReleaseDisplay(console_); }
+
+  void Open(const ConsoleSettings& settings) { OpenConsole(console_, settings); }
+
+  void Copy(const Pixel* pixels) override {
+    if (console_.cpuScaled) {
+      SDL_Surface* screen = ScaledSurface(console_);
+      if (SDL_LockSurface(screen) != 0) throw SdlFailure("cannot copy the frame");
+      ScaleFrame(console_.scaler, pixels, console_.width, static_cast<uint32_t*>(screen->pixels), screen->pitch / 4);
+      SDL_UnlockSurface(screen);
+      return;
+    }
+    if (SDL_UpdateTexture(console_.texture, nullptr, pixels, console_.width * 4) != 0) {
+      throw SdlFailure("cannot copy the frame");
+    }
   }
-  if (impl->hideCursor) SDL_ShowCursor(SDL_DISABLE);
-  SDL_SetRenderDrawColor(impl->renderer, 0, 0, 0, 255);
-  SDL_RenderClear(impl->renderer);
-  SDL_RenderPresent(impl->renderer);
-}
 
-int DisplayConsole::Width() const {
-  RequireOpen(*impl, "tell the width");
-  return impl->width;
-}
+  void Present(const Pixel*) override {
+    if (!console_.cpuScaled) {
+      SDL_RenderClear(console_.renderer);
+      SDL_RenderCopy(console_.renderer, console_.texture, nullptr, nullptr);
+    }
+    if (console_.paced) {
+      const int64_t waitNs = WaitForNextTick(console_.ticks, NowNs());
+      if (waitNs > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
+    }
+    if (console_.cpuScaled) {
+      PresentScaledSurface(console_);
+    } else {
+      SDL_RenderPresent(console_.renderer);
+    }
+    console_.lastPresentNs = NowNs();
+    if (console_.presents++ == 0) console_.firstPresentNs = console_.lastPresentNs;
+  }
 
-int DisplayConsole::Height() const {
-  RequireOpen(*impl, "tell the height");
-  return impl->height;
-}
+  void Pump(std::deque<int>& keys) override { PumpEvents(console_, keys); }
 
-bool DisplayConsole::KeyWaiting() {
-  if (impl->window != nullptr) PumpEvents(*impl);
-  return !impl->keys.empty();
-}
-
-KeyPress DisplayConsole::ReadKey() {
-  if (impl->window != nullptr) PumpEvents(*impl);
-  // Like reading a keyboard, this waits for a press when none is there yet.
-  while (impl->keys.empty()) {
-    RequireOpen(*impl, "read a key");
+  bool Wait() override {
     SDL_WaitEventTimeout(nullptr, 100);
-    PumpEvents(*impl);
+    return true;
   }
-  const int code = impl->keys.front();
-  impl->keys.pop_front();
-  return KeyPress(new KeyPress::Impl{code});
+
+ private:
+  SdlConsole console_;
+};
+
+std::unique_ptr<ConsoleOutput> OpenSdlOutput(const ConsoleSettings& settings) {
+  auto output = std::make_unique<SdlOutput>();
+  output->Open(settings);
+  return output;
 }
+}  // namespace
 
-void DisplayConsole::Update() {
-  RequireOpen(*impl, "present the frame");
-  if (!impl->cpuScaled) {
-    SDL_RenderClear(impl->renderer);
-    SDL_RenderCopy(impl->renderer, impl->texture, nullptr, nullptr);
-  }
-  if (impl->paced) {
-    const int64_t waitNs = WaitForNextTick(impl->ticks, NowNs());
-    if (waitNs > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
-  }
-  if (impl->cpuScaled) {
-    PresentScaledSurface(*impl);
-  } else {
-    SDL_RenderPresent(impl->renderer);
-  }
-  impl->lastPresentNs = NowNs();
-  if (impl->presents++ == 0) impl->firstPresentNs = impl->lastPresentNs;
-}
-
-void DisplayConsole::Close() { ReleaseDisplay(*impl); }
-
-FrameSurface::FrameSurface(int width, int height, const PixelFormat&) {
-  const std::string size = SizeText(width, height);
-  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
-    throw DynamicError("display: cannot make a " + size + " surface: the size is out of range");
-  }
-  impl = new Impl;
-  try {
-    impl->pixels.assign(static_cast<size_t>(width) * height, 0);
-  } catch (const std::bad_alloc&) {
-    delete impl;
-    throw DynamicError("display: cannot make a " + size + " surface: out of memory");
-  }
-  impl->width = width;
-  impl->height = height;
-}
-
-FrameSurface::~FrameSurface() { delete impl; }
-
-void* FrameSurface::Lock() { return impl->pixels.data(); }
-
-void FrameSurface::Unlock() {}
-
-void FrameSurface::CopyTo(DisplayConsole& console) {
-  RequireOpen(*console.impl, "copy the frame");
-  if (console.impl->width != impl->width || console.impl->height != impl->height) {
-    throw DynamicError("display: cannot copy a " + SizeText(impl->width, impl->height) + " surface onto a " +
-                       SizeText(console.impl->width, console.impl->height) + " console");
-  }
-  if (console.impl->cpuScaled) {
-    SDL_Surface* screen = ScaledSurface(*console.impl);
-    if (SDL_LockSurface(screen) != 0) throw SdlFailure("cannot copy the frame");
-    ScaleFrame(console.impl->scaler, impl->pixels.data(), impl->width, static_cast<uint32_t*>(screen->pixels),
-               screen->pitch / 4);
-    SDL_UnlockSurface(screen);
-    return;
-  }
-  if (SDL_UpdateTexture(console.impl->texture, nullptr, impl->pixels.data(), impl->width * 4) != 0) {
-    throw SdlFailure("cannot copy the frame");
-  }
+const DisplayBackend& PlatformDisplayBackend() {
+  static const DisplayBackend backend{OpenSdlOutput, nullptr, ReportOnStandardError};
+  return backend;
 }
