@@ -171,11 +171,17 @@ int64_t FramesUntilShowEnd(int fps) {
 
 int64_t MusicLengthFrames(const std::vector<MusicLink>& links, int fps) {
   // Exact in whole numbers: the stretches' frames over their rates, summed, times fps,
-  // rounded up once at the end; each stretch holds far fewer than 2^63 / 10^6 frames.
+  // rounded up once at the end. Music longer than the longest capture makes the longest
+  // capture: nothing here can overflow, whatever a file claims.
   constexpr int64_t kMicros = 1000000;  // Microseconds per second
+  const int64_t maxMicros = kMaxCaptureFrames / std::max(fps, 1) * kMicros;
   int64_t micros = 0;
   for (const MusicLink& link : links) {
-    if (link.rate > 0) micros += (link.frames * kMicros + link.rate - 1) / link.rate;
+    if (link.rate <= 0 || link.frames <= 0) continue;
+    const int64_t seconds = link.frames / link.rate;
+    if (seconds > maxMicros / kMicros) return kMaxCaptureFrames;
+    micros += seconds * kMicros + (link.frames % link.rate * kMicros + link.rate - 1) / link.rate;
+    if (micros > maxMicros) return kMaxCaptureFrames;
   }
   return std::max<int64_t>(1, (micros * fps + kMicros - 1) / kMicros);
 }

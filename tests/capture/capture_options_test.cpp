@@ -264,6 +264,10 @@ TEST(ParseCaptureOptions, SecondsOfMusicWaitForTheMusicsLength) {
       {{{8000, 8000}, {44100, 44100}}, 60, 120},  // Links of two rates: one second each
       {{{20 * 48000, 48000}}, 30, 600},
       {{{1, 44100}}, 1, 1},
+      // A length no file holds makes the longest capture, not an overflow.
+      {{{INT64_MAX, 44100}}, 60, kMaxCaptureFrames},
+      {{{INT64_MAX / 2, 1000}, {INT64_MAX / 2, 1000}}, 1000, kMaxCaptureFrames},
+      {{{int64_t{44100} * 16666667, 44100}}, 60, kMaxCaptureFrames},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MusicLengthFrames(c.links, c.fps), c.frames) << c.links.size() << " links at " << c.fps << " fps";

@@ -31,6 +31,10 @@ make mono.mp3 44100 1 -c:a libmp3lame -f mp3
 make surround.m4a 44100 6 -c:a aac -f ipod
 make sine.aiff 22050 2 -f aiff
 make alac.m4a 44100 2 -c:a alac -f ipod
+# Written to a pipe, as a recorder writes a stream: no length in its header.
+ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=258.3984375:sample_rate=44100:duration=3" -af "volume=4" \
+  -ac 2 -c:a flac -f matroska pipe:1 | cat >"$out/streamed.mkv"
+ffmpeg -nostdin -v error -y -i "$out/streamed.mkv" -map 0:a:0 -f f32le "$out/streamed.mkv.f32"
 
 # A video: pictures first in the file, then the sound.
 frequency=$(awk "BEGIN { print 12 * 44100 / 2048 }")
@@ -50,3 +54,10 @@ ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=258:sample_rate=44100:dur
   -write_xing 0 -f mp3 "$out/rate-b.part"
 cat "$out/rate-a.part" "$out/rate-b.part" >"$out/rate-change.mp3"
 rm "$out/rate-a.part" "$out/rate-b.part"
+# And one whose channels change midway, from one to two.
+ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=258:sample_rate=44100:duration=1 -ac 1 -c:a libmp3lame \
+  -write_xing 0 -f mp3 "$out/mono.part"
+ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=258:sample_rate=44100:duration=1 -ac 2 -c:a libmp3lame \
+  -write_xing 0 -f mp3 "$out/stereo.part"
+cat "$out/mono.part" "$out/stereo.part" >"$out/mono-then-stereo.mp3"
+rm "$out/mono.part" "$out/stereo.part"

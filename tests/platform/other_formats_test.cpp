@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/audio_library.h"
+#include "platform/audio/ffmpeg_music.h"
+#include "platform/audio/music_bytes.h"
 #include "platform/audio/music_file.h"
 #include "platform/audio/spectrum.h"
 
@@ -45,6 +47,7 @@ TEST(OtherFormats, EachPlaysItsToneAsTheFfmpegProgramDecodesItAndLoopsFromItsFir
       {"sine.mp3", 44100, 2},   {"sine.m4a", 44100, 2},     {"sine.flac", 44100, 2}, {"sine16.wav", 44100, 2},
       {"sinefloat.wav", 44100, 2}, {"sine.opus", 48000, 2}, {"mono.mp3", 44100, 1},  {"surround.m4a", 44100, 6},
       {"sine.aiff", 22050, 2},  {"alac.m4a", 44100, 2},     {"video.mp4", 44100, 1},
+      {"streamed.mkv", 44100, 2},  // No length in its header: learnt as it opens
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,6 +59,7 @@ TEST(OtherFormats, EachPlaysItsToneAsTheFfmpegProgramDecodesItAndLoopsFromItsFir
     EXPECT_EQ(music->SampleRate(), c.rate);
     EXPECT_EQ(music->Channels(), c.channels);
 
+    const int64_t lengthAtOpen = music->LengthFrames();
     const std::vector<float> samples = ReadAll(*music);
     const std::vector<char> reference = FileBytes(path + ".f32");
     ASSERT_EQ(samples.size() * sizeof(float), reference.size());
@@ -67,6 +71,14 @@ TEST(OtherFormats, EachPlaysItsToneAsTheFfmpegProgramDecodesItAndLoopsFromItsFir
     for (size_t i = 0; i < samples.size(); ++i) worst = std::max(worst, std::fabs(samples[i] - expected[i]));
     EXPECT_LE(worst, 1e-4f);
     EXPECT_EQ(music->LengthFrames() * c.channels, static_cast<int64_t>(samples.size()));
+    // Known as it opens, to within a coder's delay and padding where the container says it.
+    EXPECT_NEAR(static_cast<double>(lengthAtOpen), static_cast<double>(samples.size() / c.channels), 8192);
+
+    // The same bytes from memory give the same samples.
+    const std::vector<char> bytes = FileBytes(path);
+    auto fromMemory = MusicFile::OpenBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
+    ASSERT_NE(fromMemory, nullptr);
+    EXPECT_EQ(ReadAll(*fromMemory), samples);
 
     // Bin 12 stands out in the middle of the file as in the Ogg Vorbis music.
     const size_t middle = samples.size() / c.channels / 2;
@@ -121,6 +133,7 @@ TEST(OtherFormats, FilesThatAreNotWhatTheySeemPlayToAnEndOrAreRefused) {
       {"silent-video.mp4", "", false, 0},
       {"cut.mp3", "", true, 0},
       {"rate-change.mp3", "", true, 0},
+      {"mono-then-stereo.mp3", "", true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,8 +147,10 @@ TEST(OtherFormats, FilesThatAreNotWhatTheySeemPlayToAnEndOrAreRefused) {
       continue;
     }
     ASSERT_NE(music, nullptr) << "error " << error;
+    const int64_t lengthAtOpen = music->LengthFrames();
     const std::vector<float> samples = ReadAll(*music);
     const int64_t frames = static_cast<int64_t>(samples.size()) / music->Channels();
+    EXPECT_NEAR(static_cast<double>(lengthAtOpen), static_cast<double>(frames), 8192) << "the length known as it opens";
     EXPECT_GT(frames, 0);
     if (c.frames > 0) {
       EXPECT_EQ(frames, c.frames);
@@ -155,4 +170,33 @@ TEST(OtherFormats, ARateChangeMidwayKeepsOneRate) {
   // Two seconds, give or take the coders' frames at the join.
   EXPECT_NEAR(static_cast<double>(frames) / rate, 2.0, 0.15);
   EXPECT_EQ(music->ReadRate(), rate);
+}
+
+// A file that does not open within its deadline is not music: no demuxer spins for ever,
+// and a deadline passed midway ends the music there.
+TEST(OtherFormats, NothingOpensOrReadsPastItsDeadline) {
+  const std::vector<char> bytes = FileBytes(kTable + "/sine.mp3");
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  EXPECT_EQ(FfmpegMusic::Open(MemoryBytes(data, bytes.size()), -1.0), nullptr);
+  auto music = FfmpegMusic::Open(MemoryBytes(data, bytes.size()));
+  ASSERT_NE(music, nullptr);
+  EXPECT_NEAR(static_cast<double>(music->Frames()), 3 * 44100, 8192);
+}
+
+// Channels that change midway (mono, then stereo) are converted to the first layout: the
+// second half still plays its tone at bin 12, neither at another pitch nor as noise.
+TEST(OtherFormats, AChannelChangeMidwayKeepsTheFirstLayout) {
+  int error = kAudioOk;
+  auto music = MusicFile::Open((kTable + "/mono-then-stereo.mp3").c_str(), error);
+  ASSERT_NE(music, nullptr);
+  ASSERT_EQ(music->Channels(), 1);
+  const std::vector<float> samples = ReadAll(*music);
+  EXPECT_NEAR(static_cast<double>(samples.size()) / music->SampleRate(), 2.0, 0.15);
+  for (float sample : samples) ASSERT_TRUE(std::isfinite(sample));
+  // Half a second into the stereo half.
+  const size_t at = samples.size() * 3 / 4;
+  ASSERT_GE(samples.size(), at + kSpectrumWindow);
+  std::vector<float> bins(kSpectrumBins);
+  SpectrumAnalyser().Compute(samples.data() + at, bins.data());
+  EXPECT_EQ(std::max_element(bins.begin(), bins.end()) - bins.begin(), 12);
 }

@@ -10,6 +10,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+formats=$here/../../src/platform/audio/ffmpeg_formats.h  # The reader's lists of formats
 host=x86_64-w64-mingw32
 cc=$host-gcc-posix
 log_name=build_ffmpeg
@@ -23,7 +24,7 @@ sources=("$source_package $binary_package")
 key_text() {
   source_versions "${sources[@]}"
   "$cc" --version | head -n1
-  sha256sum "$here/build_ffmpeg.sh" "$debian_libraries" | cut -d' ' -f1
+  sha256sum "$here/build_ffmpeg.sh" "$debian_libraries" "$formats" | cut -d' ' -f1
 }
 
 require_installed "${sources[@]}"
@@ -33,18 +34,13 @@ fetch_sources "${sources[@]}"
 src=$(srcdir "$source_package")
 
 # What a music file may hold: its containers (the sound of video containers too), the
-# parsers that split their streams into frames, and the audio decoders.
-demuxers=aac,ac3,aiff,amr,ape,asf,au,avi,caf,dsf,dts,dtshd,eac3,flac,flv,iff,matroska,mlp,mov,mp3,mpc,mpc8,mpegps,mpegts,
-demuxers+=ogg,tak,truehd,tta,voc,w64,wav,wsaud,wv,xwma
-parsers=aac,aac_latm,ac3,adx,amr,cook,dca,dolby_e,flac,gsm,mlp,mpegaudio,opus,sipr,tak,vorbis,xma
-decoders=aac,aac_fixed,aac_latm,ac3,ac3_fixed,eac3,alac,als,ape,atrac1,atrac3,atrac3p,atrac9,cook,dca,dsd_lsbf,dsd_msbf,
-decoders+=dsd_lsbf_planar,dsd_msbf_planar,flac,gsm,gsm_ms,amrnb,amrwb,mlp,truehd,mp1,mp1float,mp2,mp2float,mp3,mp3float,
-decoders+=mp3adu,mp3adufloat,mp3on4,mp3on4float,mpc7,mpc8,nellymoser,opus,qdm2,ra_144,ra_288,ralf,sipr,tak,tta,vorbis,
-decoders+=wavpack,wmalossless,wmapro,wmav1,wmav2,wmavoice,adpcm_ima_wav,adpcm_ms,adpcm_ima_qt,adpcm_g722,adpcm_g726,
-decoders+=pcm_alaw,pcm_mulaw,pcm_f32be,pcm_f32le,pcm_f64be,pcm_f64le,pcm_s16be,pcm_s16be_planar,pcm_s16le,
-decoders+=pcm_s16le_planar,pcm_s24be,pcm_s24le,pcm_s24le_planar,pcm_s32be,pcm_s32le,pcm_s32le_planar,pcm_s8,
-decoders+=pcm_s8_planar,pcm_u16be,pcm_u16le,pcm_u24be,pcm_u24le,pcm_u32be,pcm_u32le,pcm_u8,pcm_s64be,pcm_s64le,
-decoders+=pcm_bluray,pcm_dvd,pcm_lxf,pcm_sga,pcm_vidc
+# parsers that split their streams into frames, and the audio decoders; the very lists
+# the reader opens files with on every system, so that both read and refuse the same files.
+format_list() { sed -n "s/^#define KIRA_MUSIC_$1 \"\(.*\)\"\$/\1/p" "$formats"; }
+demuxers=$(format_list DEMUXERS)
+parsers=$(format_list PARSERS)
+decoders=$(format_list DECODERS)
+[ -n "$demuxers" ] && [ -n "$parsers" ] && [ -n "$decoders" ] || { log "no format lists in $formats"; exit 1; }
 
 log "configuring and building FFmpeg $version (its decoders only; many minutes)"
 cd "$src"

@@ -30,6 +30,7 @@ constexpr unsigned char kBeginsStream = 0x02;  // Header flag of the first page 
 // Logical streams an Ogg file may begin before it is not music: a chained file has a
 // handful of links, and each costs libvorbisfile its headers and tables as it opens.
 constexpr int kMaxOggStreams = 256;
+constexpr int64_t kMaxFramesPerPacket = 4096;  // Half of Vorbis's longest block: the most one packet decodes to
 
 // What the page walk finds: where the pages end, and how many logical streams begin.
 struct OggExtent {
@@ -206,6 +207,8 @@ static bool ReadLinks(OggVorbis_File& vorbis, std::vector<MusicLink>& links, int
     if (format == nullptr || format->rate < 1) return false;
     const int rate = static_cast<int>(std::min<long>(format->rate, INT_MAX));
     const int64_t frames = std::max<ogg_int64_t>(ov_pcm_total(&vorbis, static_cast<int>(link)), 0);
+    // Granule positions that add up past 64 bits are no music's.
+    if (frames > INT64_MAX - total) return false;
     if (links.empty() || links.back().rate != rate) links.push_back({0, rate});
     links.back().frames += frames;
     total += frames;
@@ -260,9 +263,9 @@ std::unique_ptr<MusicFile> MusicFile::OpenOther(std::unique_ptr<MusicBytes> byte
   impl->sampleRate = impl->other->Rate();
   impl->channels = impl->other->Channels();
   impl->readRate = impl->sampleRate;
-  // The container's word for the length, until the end is read: a file that says
-  // nothing, or too little, is tried as a short one first.
-  impl->lengthFrames = std::max<int64_t>(impl->other->DeclaredFrames(), 1);
+  // The container's word for the length where the packets bear it out, else the frames
+  // counted; exact once the end has been read.
+  impl->lengthFrames = std::max<int64_t>(impl->other->Frames(), 1);
   impl->links = {{impl->lengthFrames, impl->sampleRate}};
   std::unique_ptr<MusicFile> music(new MusicFile(std::move(impl)));
   DecodeIfShort(*music, *music->impl_);
@@ -290,7 +293,8 @@ std::unique_ptr<MusicFile> MusicFile::Open(const char* path, int& errorCode) {
   }
 
   auto impl = std::make_unique<Impl>();
-  const OggExtent extent = FindMusicEnd(file, static_cast<int64_t>(info.st_size));
+  const auto size = static_cast<int64_t>(info.st_size);
+  const OggExtent extent = FindMusicEnd(file, size);
   if (extent.streams > kMaxOggStreams) {
     std::fclose(file);
     errorCode = kAudioErrorFileFormat;
@@ -301,13 +305,16 @@ std::unique_ptr<MusicFile> MusicFile::Open(const char* path, int& errorCode) {
   if (std::fseek(file, 0, SEEK_SET) != 0 || ov_open_callbacks(&impl->span, &impl->vorbis, nullptr, 0, callbacks) != 0) {
     // Not Ogg Vorbis: FFmpeg reads it, or nothing does. On failure libvorbisfile leaves
     // the file to its caller.
-    return OpenOther(FileBytes(file, static_cast<int64_t>(info.st_size)), std::move(impl), errorCode);
+    return OpenOther(FileBytes(file, size), std::move(impl), errorCode);
   }
   impl->vorbisOpen = true;
 
   const vorbis_info* format = ov_info(&impl->vorbis, 0);
+  // Every packet takes a byte of the file at least and gives at most half a long block,
+  // so a length beyond that is a granule position that lies: no such file can be played
+  // for as long as it says.
   if (format == nullptr || format->channels < 1 || !ReadLinks(impl->vorbis, impl->links, impl->lengthFrames) ||
-      impl->lengthFrames < 1) {
+      impl->lengthFrames < 1 || impl->lengthFrames / kMaxFramesPerPacket > size) {
     ov_clear(&impl->vorbis);
     errorCode = kAudioErrorFileFormat;
     return nullptr;
@@ -431,9 +438,12 @@ bool MusicFile::Seek(int64_t frame) {
     return true;
   }
   if (impl.other) {
-    // Exact for every format: from the start as opened, then decoded forward to the frame.
-    if (!impl.other->Rewind()) return false;
-    impl.otherRead = 0;
+    // Exact for every format: decoded forward to the frame, from the start as opened when
+    // the frame lies behind the read position.
+    if (frame < impl.otherRead) {
+      if (!impl.other->Rewind()) return false;
+      impl.otherRead = 0;
+    }
     std::vector<float> skipped(static_cast<size_t>(kMaxFramesPerDecode) * impl.channels);
     while (impl.otherRead < frame) {
       if (ReadOther(impl, skipped.data(), static_cast<long>(std::min<int64_t>(kMaxFramesPerDecode, frame - impl.otherRead))) == 0) {

@@ -5,7 +5,7 @@
 
 struct FfmpegMusic::Impl {};
 
-std::unique_ptr<FfmpegMusic> FfmpegMusic::Open(std::unique_ptr<MusicBytes>) { return nullptr; }
+std::unique_ptr<FfmpegMusic> FfmpegMusic::Open(std::unique_ptr<MusicBytes>, double) { return nullptr; }
 
 FfmpegMusic::FfmpegMusic(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
@@ -16,7 +16,7 @@ int FfmpegMusic::Rate() const { return 0; }
 
 int FfmpegMusic::Channels() const { return 0; }
 
-int64_t FfmpegMusic::DeclaredFrames() const { return 0; }
+int64_t FfmpegMusic::Frames() const { return 0; }
 
 long FfmpegMusic::Read(float*, long) { return 0; }
 
