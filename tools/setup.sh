@@ -18,11 +18,12 @@ run_packages=(
 # The tests, the sanitized and fuzz builds, the benchmarks, the end-to-end tests under
 # Xvfb with a window manager, and the tests of the package (file, for CPack's checks of
 # the programs; lintian and appstream's validator) and of the shell completion; a
-# PulseAudio server of the test's own with parec, to record what the programs play.
+# PulseAudio server of the test's own with parec, to record what the programs play;
+# python3 and strace to make hostile music and see what reading it opens.
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick openbox x11-utils libxfixes-dev time file bash-completion
+  xvfb xdotool imagemagick openbox x11-utils libxfixes-dev time file bash-completion python3 strace
   lintian appstream
   pulseaudio pulseaudio-utils
   # The Windows programs: the cross compiler, Wine to test them, and what fetching and

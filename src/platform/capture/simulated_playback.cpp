@@ -77,8 +77,11 @@ void SimulatedPlayback::DecodeUpTo(int64_t target) {
 void SimulatedPlayback::Window(int64_t position, int count, float* window) {
   const int64_t start = position - count;
   const int64_t firstHeard = std::max<int64_t>(start, 0);
-  // A window that the ring cannot reach by decoding on is decoded afresh.
-  if (firstHeard < history_.Oldest() || firstHeard > history_.End()) Restart(firstHeard);
+  // A window behind the ring is decoded afresh from its place; one ahead of it by less
+  // than a pass of the file is decoded on to (a seek could cost a decoding from the
+  // file's start), so that a frame rate of any size costs about the same per second.
+  const int64_t ahead = firstHeard - history_.End();
+  if (firstHeard < history_.Oldest() || ahead >= file_->LengthFrames()) Restart(firstHeard);
   DecodeUpTo(position);
   history_.Window(position, count, window);
 }

@@ -26,7 +26,8 @@ class SimulatedPlayback {
   int64_t PositionAt(int64_t frames, int fps) const;
   // Fills window with the count mono samples (count <= kPlaybackHistory) that end at
   // position, counted in samples from the play start; the music loops, and samples
-  // before the play start are 0. Cheapest when positions only grow.
+  // before the play start are 0. Cheapest when positions only grow: a position ahead
+  // costs the decoding of the music up to it, however far it jumps.
   void Window(int64_t position, int count, float* window);
 
  private:
