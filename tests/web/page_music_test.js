@@ -1,7 +1,8 @@
 // Music chosen on the page: an Ogg Vorbis file (the show's own decoder) and an MP3 (the
 // browser's) picked before OK play and drive the spectrum, whether or not the machine
 // has a sound device to hear them on; a file that is no music gives the page's message,
-// over the show and closable, and the show runs in silence. ffmpeg makes the files.
+// over the show and closable, and the show runs in silence, as does music whose length
+// would not fit the page, without decoding it. ffmpeg makes the files.
 //   node --test page_music_test.js   with KIRA_WEB_SITE the site folder (kira-web/)
 'use strict';
 const assert = require('node:assert/strict');
@@ -82,3 +83,56 @@ test('a file that is no music gives the page\'s message; the show runs in silenc
   await waitForState(page, 'ended');
   await page.close();
 });
+
+// An Ogg page's checksum, over the page with its own field as zeros.
+function oggChecksum(page) {
+  let crc = 0;
+  for (const byte of page) {
+    crc = (crc ^ (byte << 24)) >>> 0;
+    for (let bit = 0; bit < 8; bit++) crc = (crc & 0x80000000 ? (crc << 1) ^ 0x04c11db7 : crc << 1) >>> 0;
+  }
+  return crc;
+}
+
+// Twenty seconds of eight channels of silence, encoded by codec, with its header's length made to lie by lie.
+function lyingMusic(name, codec, lie) {
+  const file = path.join(folder, name);
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'anullsrc=r=48000:cl=7.1', '-t', '20', '-c:a', codec, file]);
+  const bytes = fs.readFileSync(file);
+  lie(bytes);
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+const bombs = [
+  // The last granule position claims 2^62 frames.
+  ['granule.ogg', 'libvorbis', (bytes) => {
+    const last = bytes.lastIndexOf('OggS');
+    bytes.writeBigInt64LE(1n << 62n, last + 6);
+    bytes.writeUInt32LE(0, last + 22);
+    const end = last + 27 + bytes[last + 26] + [...bytes.subarray(last + 27, last + 27 + bytes[last + 26])].reduce((a, b) => a + b, 0);
+    bytes.writeUInt32LE(oggChecksum(bytes.subarray(last, end)), last + 22);
+  }],
+  // STREAMINFO claims 74 minutes.
+  ['minutes.flac', 'flac', (bytes) => {
+    const total = 74 * 60 * 48000;
+    bytes[21] &= 0xf0;
+    bytes.writeUInt32BE(total, 22);
+  }],
+];
+for (const [name, codec, lie] of bombs) {
+  test(`${name}, whose length would not fit the page, is refused before it is decoded`, async () => {
+    const page = await showWith(lyingMusic(name, codec, lie));
+    const notice = await page.evaluate(() => document.getElementById('notice').textContent);
+    assert.match(notice, new RegExp(`cannot play the music ${name.replace('.', '\\.')}: .*the show runs in silence`));
+    assert.ok((await spectrum(page)).every((bin) => bin === 0));
+    // Chromium tells the JavaScript heap's size; what was never decoded never filled it.
+    if (page.engine === 'chromium') {
+      const {JSHeapUsedSize} = await page.raw.metrics();
+      assert.ok(JSHeapUsedSize < 256 * 1024 * 1024, `${JSHeapUsedSize} bytes of JavaScript heap`);
+    }
+    await page.press('Escape');
+    await waitForState(page, 'ended');
+    await page.close();
+  });
+}

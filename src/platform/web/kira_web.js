@@ -28,6 +28,62 @@ var KiraLibrary = {
     lastBreath: 0,        // The page's clock (ms) when a long decoding last let the page run
     frames: 0,            // Frames presented, for the page's tests and budgets
 
+    // Samples (frames times channels) the browser's decoding of bytes would give at rate,
+    // as far as the container says (WAV, FLAC, Ogg, MP3) and the file's size bounds it;
+    // 0 when it says nothing read here.
+    likelySamples: function(b, rate) {
+      var n = b.length, v = new DataView(b.buffer, b.byteOffset, n), seconds = 0, channels = 0;
+      var tag = function(at, text) {
+        if (at < 0 || at + text.length > n) return false;
+        for (var i = 0; i < text.length; i++) if (b[at + i] !== text.charCodeAt(i)) return false;
+        return true;
+      };
+      if ((tag(0, 'RIFF') || tag(0, 'RF64')) && tag(8, 'WAVE')) {
+        // Whatever its chunks claim, the file holds no more frames than its bytes make.
+        var fileRate = 0, block = 0;
+        for (var at = 12; at + 8 <= n; at += 8 + size + (size & 1)) {
+          var size = v.getUint32(at + 4, true);
+          if (tag(at, 'fmt ') && at + 24 <= n) {
+            channels = v.getUint16(at + 10, true); fileRate = v.getUint32(at + 12, true); block = v.getUint16(at + 20, true);
+          }
+          if (tag(at, 'data')) { if (fileRate && block) seconds = (n - at - 8) / block / fileRate; break; }
+        }
+      } else if (tag(0, 'fLaC') && n >= 26) {
+        var flacRate = (b[18] << 12) | (b[19] << 4) | (b[20] >> 4);
+        channels = ((b[20] >> 1) & 7) + 1;
+        if (flacRate) seconds = ((b[21] & 15) * 4294967296 + v.getUint32(22)) / flacRate;
+      } else if (tag(0, 'OggS') && n >= 28) {
+        var first = 27 + b[26], granuleRate = 0;
+        if (tag(first, '\x01vorbis') && first + 16 <= n) { channels = b[first + 11]; granuleRate = v.getUint32(first + 12, true); }
+        if (tag(first, 'OpusHead') && first + 10 <= n) { channels = b[first + 9]; granuleRate = 48000; }
+        // The last page's granule position: the frames of the whole stream.
+        for (var last = n - 27; last >= Math.max(0, n - 65536); last--) {
+          if (tag(last, 'OggS')) {
+            if (granuleRate) seconds = (v.getUint32(last + 10, true) * 4294967296 + v.getUint32(last + 6, true)) / granuleRate;
+            break;
+          }
+        }
+      } else {
+        // MP3: after an ID3 tag, the first frame's header; the frame count of its Xing or Info
+        // header, else its bit rate over the file.
+        var start = tag(0, 'ID3') && n >= 10 ? 10 + ((b[6] & 127) << 21 | (b[7] & 127) << 14 | (b[8] & 127) << 7 | (b[9] & 127)) : 0;
+        if (start + 4 <= n && b[start] === 255 && (b[start + 1] & 0xE6) === 0xE2) {
+          var version = (b[start + 1] >> 3) & 3, one = version === 3, bits = b[start + 2] >> 4, rateIndex = (b[start + 2] >> 2) & 3;
+          var kbps = (one ? [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]
+                          : [0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160])[bits];
+          var mp3Rate = [44100, 48000, 32000][rateIndex] / (one ? 1 : version === 2 ? 2 : 4);
+          var mono = (b[start + 3] >> 6) === 3, xing = start + 4 + (one ? (mono ? 17 : 32) : (mono ? 9 : 17));
+          channels = mono ? 1 : 2;
+          if (mp3Rate && (tag(xing, 'Xing') || tag(xing, 'Info')) && xing + 12 <= n && (b[xing + 7] & 1)) {
+            seconds = v.getUint32(xing + 8) * (one ? 1152 : 576) / mp3Rate;
+          } else if (kbps) {
+            seconds = (n - start) * 8 / (kbps * 1000);
+          }
+        }
+      }
+      return seconds * rate * Math.max(channels, 1);
+    },
+
     setState: function(state) {
       Kira.state = state;
       document.body.dataset.state = state;
@@ -354,10 +410,13 @@ var KiraLibrary = {
   },
 
   kira_music_decode__deps: ['$Kira', 'malloc'],
-  kira_music_decode: function(path, frames, rate) {
+  kira_music_decode: function(path, maxSamples, frames, rate) {
     return Asyncify.handleAsync(async function() {
       if (!Kira.ensureAudio()) return 0;
       var bytes = FS.readFile(UTF8ToString(path));
+      // Music whose decoding would not fit the page is not handed to the browser at all:
+      // its decoder would fill memory before it failed.
+      if (bytes.length > maxSamples || Kira.likelySamples(bytes, Kira.audio.sampleRate) > maxSamples) return 0;
       try {
         Kira.music = await Kira.audio.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
       } catch (e) {

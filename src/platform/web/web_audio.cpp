@@ -41,7 +41,7 @@ static DecodedMusic DecodeChosenMusic() {
   if (music.frames == 0 && error == kAudioErrorFileFormat) {
     // Not Ogg Vorbis: the browser's own decoders take every other format it knows.
     int frames = 0, rate = 0;
-    if (float* mono = kira_music_decode(path.c_str(), &frames, &rate)) {
+    if (float* mono = kira_music_decode(path.c_str(), static_cast<int>(kMaxDecodedSamples), &frames, &rate)) {
       music = {frames, 1, rate, std::vector<float>(mono, mono + frames)};
       std::free(mono);
     }

@@ -22,7 +22,7 @@ DecodedMusic DecodeWithShowReader(const char* path, int& errorCode,
   music.channels = file->Channels();
   music.rate = file->SampleRate();
   const int64_t declared = std::min(file->LengthFrames(), kMaxFrames);
-  if (!ready(declared, music.channels, music.rate)) {
+  if (declared > kMaxDecodedSamples / music.channels || !ready(declared, music.channels, music.rate)) {
     errorCode = kAudioErrorFileFormat;
     return {};
   }

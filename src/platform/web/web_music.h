@@ -8,6 +8,12 @@
 #include <functional>
 #include <vector>
 
+// Samples (frames times channels) of music the page takes: an hour of stereo at 48 kHz,
+// 1.4 GB as floats, so that the page's memory stays within what a browser gives a tab.
+// Music that would decode to more is not decoded at all, by the show's reader or the
+// browser's.
+constexpr int64_t kMaxDecodedSamples = int64_t{48000} * 3600 * 2;
+
 // A whole piece of music, decoded, as the spectrum reads it.
 struct DecodedMusic {
   int64_t frames = 0;       // Frames (one sample per channel); 0: no music
@@ -21,7 +27,8 @@ using MusicBlockSink = std::function<bool(const float* interleaved, long frames,
 
 // Decodes a whole file with the show's own reader (Ogg Vorbis), handing each block to sink
 // once ready (with the music's frames as the file declares them, channels and rate) said
-// yes: no frames, with errorCode set to the audio library's code, when it cannot. A
+// yes: no frames, with errorCode set to the audio library's code, when it cannot or when
+// the music would make more than kMaxDecodedSamples samples. A
 // chained file whose links differ in rate is decoded at its first link's rate.
 DecodedMusic DecodeWithShowReader(const char* path, int& errorCode,
                                   const std::function<bool(int64_t frames, int channels, int rate)>& ready,

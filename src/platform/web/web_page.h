@@ -48,8 +48,9 @@ void kira_page_ended(int status);
 int kira_music_fetch(const char* path, char* name, int nameSize);
 // Waits for the browser to decode the file at path, which the page then keeps to play: its
 // mono mix (the channels' mean, as MixToMono makes it) in memory from malloc (free it),
-// with its frames and rate; null when it cannot.
-float* kira_music_decode(const char* path, int* frames, int* rate);
+// with its frames and rate; null when it cannot, or when the file's size or what its
+// container says of its length would make more than maxSamples samples.
+float* kira_music_decode(const char* path, int maxSamples, int* frames, int* rate);
 // Waits briefly, every few tens of milliseconds of a long decoding, so that the page
 // paints and takes input meanwhile; returns at once in between.
 void kira_music_breathe();
