@@ -106,12 +106,15 @@ ffmpeg(*sine(1), "-c:a", "pcm_s16le", path("sub/secret.wav"))
 ffmpeg(*sine(1), "-c:a", "aac", path("secret.m4a"))
 
 # --- Files that cost memory to probe.
-# One audio track and twelve tracks of PNG pictures, small in the file and huge decoded.
-pictures = ["-f", "lavfi", "-i", "color=c=black:size=8000x8000:rate=1:duration=2"]
-maps = [arg for _ in range(12) for arg in ("-map", "1:v")]
-ffmpeg(*sine(3), *pictures, "-map", "0:a", *maps, "-c:a", "flac", "-c:v", "png", "-f", "matroska", path("pictures.mkv"))
+# A PNG picture small in the file and huge decoded; and one audio track with twelve
+# tracks of such pictures, the picture encoded once and copied.
 ffmpeg("-f", "lavfi", "-i", "color=c=black:size=16000x16000", "-frames:v", "1", "-f", "image2", "-c:v", "png",
        path("picture.png"))
+ffmpeg("-f", "lavfi", "-i", "color=c=black:size=6000x6000", "-frames:v", "1", "-f", "image2", "-c:v", "png",
+       path("frame.png"))
+pictures = ["-loop", "1", "-framerate", "1", "-t", "2", "-i", path("frame.png")]
+maps = [arg for _ in range(12) for arg in ("-map", "1:v")]
+ffmpeg(*sine(3), *pictures, "-map", "0:a", *maps, "-c:a", "flac", "-c:v", "copy", "-f", "matroska", path("pictures.mkv"))
 # A WAV whose LIST item claims 2 GB.
 info = b"INFO" + b"INAM" + struct.pack("<I", 0x7FFFFFF0) + b"kira" * 16
 write("claims-2-GB-item.wav", b"RIFF" + struct.pack("<I", 0x7FFFFFF0) + b"WAVE" + riff_chunk(b"fmt ", FMT) +

@@ -134,6 +134,15 @@ TEST(OtherFormats, FilesThatAreNotWhatTheySeemPlayToAnEndOrAreRefused) {
       {"cut.mp3", "", true, 0},
       {"rate-change.mp3", "", true, 0},
       {"mono-then-stereo.mp3", "", true, 0},
+      // Files that name other files or addresses: not music, whatever they name.
+      {"script.ffconcat", "ffconcat version 1.0\nfile " + kTable + "/sine16.wav\n", false, 0},
+      {"list.m3u8", "#EXTM3U\n#EXTINF:3,\n" + kTable + "/sine16.wav\n#EXT-X-ENDLIST\n", false, 0},
+      {"manifest.mpd",
+       "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\"><Period><AdaptationSet>"
+       "<Representation id=\"a\" bandwidth=\"1\"><BaseURL>" + kTable + "/sine.m4a</BaseURL></Representation>"
+       "</AdaptationSet></Period></MPD>\n", false, 0},
+      {"session.sdp", "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 5004 RTP/AVP 0\r\n", false,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
