@@ -81,6 +81,10 @@ bool OpenableForReading(const std::string& path, std::string& reason);
 // false with the reason when it cannot be opened or read.
 bool ReadFileBytes(const std::string& path, uint64_t offset, size_t size, std::string& bytes, std::string& reason);
 
+// Sets reason to the text of errno, for a C library call that just failed; false, that
+// primitive's answer. The one rule of the primitives' failures, in output_file.cpp.
+bool FailedWithErrno(std::string& reason);
+
 // What CreateExclusive found.
 enum class CreateResult { Created, Exists, Failed };
 // Creates path, which must not exist (a link there is not followed), open for writing in

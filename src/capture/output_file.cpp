@@ -4,6 +4,7 @@
 // file, temporary names, the registry of files in progress that an interruption empties,
 // commit and discard. The system calls under them are in file_system.h.
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +58,11 @@ void RegisterMadeFolder(const std::string& path) {
   if (path.size() >= kPendingPathBytes) return;
   std::memcpy(PendingFolder, path.c_str(), path.size() + 1);
   PendingFolderUsed = 1;
+}
+
+bool FailedWithErrno(std::string& reason) {
+  reason = std::strerror(errno);
+  return false;
 }
 
 std::string FolderOf(const std::string& path) {

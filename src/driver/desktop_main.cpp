@@ -11,8 +11,6 @@
 #include "driver/show_state.h"
 #include "driver/startup.h"
 #include "platform/audio_library.h"
-#include "platform/display_kit.h"
-#include "render/gentle_flashes.h"
 
 // Says, before the silent show starts, which music cannot be played and why.
 static void ReportUnplayableMusic(const char* path, int code) {
@@ -38,12 +36,7 @@ int main(int argc, char** argv) {
     return kExitNormal;
   }
 
-  SetPresentPacing(!arguments.unpaced);
-  SetIntegerScale(arguments.integerScale);
-  GentleOption = arguments.gentle;
   const std::string music = ChooseMusic(arguments.music, InstalledShareFile(kMusicFile));
-  MusicPath = music.c_str();
   MusicFailureReport = ReportUnplayableMusic;
-  ShowPresets = arguments.choices;
-  return RunShow(nullptr, false);
+  return RunShowAsChosen(arguments, music.c_str());
 }

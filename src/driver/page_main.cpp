@@ -9,7 +9,7 @@
 #include "driver/show_state.h"
 #include "driver/startup.h"
 #include "platform/audio_library.h"
-#include "platform/web/web_page.h"
+#include "platform/program_end.h"
 #include "render/gentle_flashes.h"
 #include "sequencer/spectrum_bands.h"
 #include "show/show_values.h"
@@ -18,18 +18,15 @@ int main(int argc, char** argv) {
   const ShowArguments arguments = ParseShowArguments(argc, argv);
   if (!arguments.error.empty()) {
     std::fprintf(stderr, "kira: %s\n", arguments.error.c_str());
-    kira_page_ended(kExitUsage);
+    ProgramEnded(kExitUsage);
     return kExitUsage;
   }
-  GentleOption = arguments.gentle;
   // The page chooses the music itself, when the show starts.
-  MusicPath = kMusicFile;
-  ShowPresets = arguments.choices;
-  const int status = RunShow(nullptr, false);
+  const int status = RunShowAsChosen(arguments, kMusicFile);
   // The page outlives the program: a show that ended at the top of a frame leaves its
   // music to be stopped here.
   BASS_Free();
-  kira_page_ended(status);
+  ProgramEnded(status);
   return status;
 }
 

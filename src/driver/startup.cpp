@@ -8,12 +8,14 @@
 #include "assets/text_block_index.h"
 #include "common/file_modes.h"
 #include "common/frame.h"
+#include "driver/command_line.h"
 #include "driver/frame_loop.h"
 #include "driver/initial_values.h"
 #include "driver/options_dialog.h"
 #include "driver/show_state.h"
 #include "platform/audio_library.h"
 #include "platform/display_kit.h"
+#include "render/gentle_flashes.h"
 #include "show/show_values.h"
 
 constexpr int kDefaultDevice = -1;            // The audio library's default output device
@@ -120,4 +122,13 @@ int RunShow(InstanceHandle instance, bool diagnostics) {
     return kExitFailed;
   }
   return kExitNormal;
+}
+
+int RunShowAsChosen(const ShowArguments& arguments, const char* musicPath) {
+  SetPresentPacing(!arguments.unpaced);
+  SetIntegerScale(arguments.integerScale);
+  GentleOption = arguments.gentle;
+  MusicPath = musicPath;
+  ShowPresets = arguments.choices;
+  return RunShow(nullptr, false);
 }

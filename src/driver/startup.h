@@ -28,3 +28,8 @@ extern void (*MusicFailureReport)(const char* path, int code);
 
 // Runs the whole show and returns the process exit code; diagnostics writes "out.txt".
 int RunShow(InstanceHandle instance, bool diagnostics);
+
+struct ShowArguments;
+// Runs the show as a command line chose it (pacing, scaling, gentle mode, the dialog's
+// presets), playing the music at musicPath, which must outlive it; for kira's mains.
+int RunShowAsChosen(const ShowArguments& arguments, const char* musicPath);

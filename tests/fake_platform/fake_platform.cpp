@@ -226,6 +226,10 @@ DisplayConsole::~DisplayConsole() {
   delete impl;
 }
 
+void SetPresentPacing(bool paced) { Call("SetPresentPacing", paced ? "1" : "0"); }
+
+void SetIntegerScale(bool integer) { Call("SetIntegerScale", integer ? "1" : "0"); }
+
 bool DisplayConsole::Option(const char* text) {
   Call("console.Option", text);
   return true;

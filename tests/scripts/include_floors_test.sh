@@ -31,7 +31,6 @@ assets              common
 sequencer           common show seam
 render              common show seam assets sequencer
 driver              common show seam assets sequencer render resources
-src/driver/page_main.cpp common show seam assets sequencer render resources driver platform/web
 capture             common show seam assets sequencer render driver platform/audio platform/capture
 seam                -
 platform/audio      common seam
@@ -51,8 +50,7 @@ tests/sequencer     common show seam sequencer driver/initial_values.h
 tests/render        common show seam assets sequencer render driver/initial_values.h
 tests/driver        common show seam assets sequencer render resources driver
 tests/fake_platform common seam
-tests/platform      common seam platform/audio platform/display platform/sdl platform/gtk platform/capture platform/web resources tools
-tests/platform/capture_window_ui_test.cpp common seam platform/capture show driver/initial_values.h driver/options_dialog.h
+tests/platform      common seam platform/audio platform/display platform/sdl platform/gtk platform/capture platform/web resources tools show driver/initial_values.h driver/options_dialog.h
 tests/capture       common show seam sequencer driver platform/audio platform/capture capture
 tests/windows       capture tests/capture
 tests/resources     common resources
@@ -60,12 +58,9 @@ tests/fuzz          common show seam assets sequencer driver platform/audio capt
 tests/e2e           -
 tests/tools         common show seam assets sequencer render driver capture platform/audio platform/capture tools
 TABLE
-# kira's two mains (src/driver/desktop_main.cpp, page_main.cpp) are the files of the driver
-# that know their platform: the desktop's sets its pacing, the page's tells the page the
-# show ended. SDL's display and GTK's dialog share the X11 watch of a lost display. The
-# capture platform's dialog test drives the show's own dialog procedure. Tests of the
-# sequencer and the renderer start clean with the driver's start-up routine, as every test
-# does.
+# SDL's display and GTK's dialog share the X11 watch of a lost display. The capture
+# platform's dialog test drives the show's own dialog procedure. Tests of the sequencer and
+# the renderer start clean with the driver's start-up routine, as every test does.
 
 # Lists "file<TAB>line<TAB>include" for every quoted include under the root.
 list_includes() {

@@ -165,20 +165,14 @@ std::string SystemReplaceProblem(const std::string& path) {
 
 bool OpenableForReading(const std::string& path, std::string& reason) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (descriptor < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
+  if (descriptor < 0) return FailedWithErrno(reason);
   close(descriptor);
   return true;
 }
 
 bool ReadFileBytes(const std::string& path, uint64_t offset, size_t size, std::string& bytes, std::string& reason) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (descriptor < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
+  if (descriptor < 0) return FailedWithErrno(reason);
   bytes.assign(size, '\0');
   size_t done = 0;
   while (done < size) {
@@ -213,21 +207,15 @@ bool OpenStream(const std::string& path, int named, int& descriptor, std::string
   // Our own descriptor, above standard error and closed on exec, whatever path named.
   descriptor = named >= 0 ? fcntl(named, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)
                           : open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (descriptor >= 0) return true;
-  reason = std::strerror(errno);
-  return false;
+  return descriptor >= 0 || FailedWithErrno(reason);
 }
 
 bool CloseFile(int descriptor, std::string& reason) {
-  if (close(descriptor) == 0) return true;
-  reason = std::strerror(errno);
-  return false;
+  return close(descriptor) == 0 || FailedWithErrno(reason);
 }
 
 bool RenameOver(const std::string& from, const std::string& to, bool, std::string& reason) {
-  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-  reason = std::strerror(errno);
-  return false;
+  return std::rename(from.c_str(), to.c_str()) == 0 || FailedWithErrno(reason);
 }
 
 void RemoveFile(const char* path) { unlink(path); }
@@ -235,9 +223,7 @@ void RemoveFile(const char* path) { unlink(path); }
 void RemoveFolder(const char* path) { rmdir(path); }
 
 bool MakeFolder(const std::string& path, std::string& reason) {
-  if (mkdir(path.c_str(), 0755) == 0) return true;
-  reason = std::strerror(errno);
-  return false;
+  return mkdir(path.c_str(), 0755) == 0 || FailedWithErrno(reason);
 }
 
 std::vector<std::string> FolderEntryNames(const std::string& folder) {

@@ -199,15 +199,11 @@ bool OpenStream(const std::string& path, int, int& descriptor, std::string& reas
     return false;
   }
   descriptor = DescriptorOf(handle);
-  if (descriptor >= 0) return true;
-  reason = std::strerror(errno);
-  return false;
+  return descriptor >= 0 || FailedWithErrno(reason);
 }
 
 bool CloseFile(int descriptor, std::string& reason) {
-  if (_close(descriptor) == 0) return true;
-  reason = std::strerror(errno);
-  return false;
+  return _close(descriptor) == 0 || FailedWithErrno(reason);
 }
 
 bool RenameOver(const std::string& from, const std::string& to, bool replace, std::string& reason) {

@@ -1,7 +1,9 @@
 // The window UI in the browser: the options dialog is a form on the page built from the
 // dialog template (caption, controls in tab order), run modally by yielding to the
-// browser until the user acts; the message box is a notice on the page.
+// browser until the user acts; the message box is a notice on the page, and so is the
+// program's end.
 
+#include "platform/program_end.h"
 #include "platform/web/web_page.h"
 #include "platform/window_ui.h"
 #include "resources/dialog_templates.h"
@@ -71,3 +73,5 @@ int MessageBoxA(WindowHandle, const char* text, const char* caption, uint32_t) {
 }
 
 WindowHandle GetForegroundWindow() { return nullptr; }
+
+void ProgramEnded(int status) { kira_page_ended(status); }
