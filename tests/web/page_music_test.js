@@ -113,6 +113,11 @@ const bombs = [
     const end = last + 27 + bytes[last + 26] + [...bytes.subarray(last + 27, last + 27 + bytes[last + 26])].reduce((a, b) => a + b, 0);
     bytes.writeUInt32LE(oggChecksum(bytes.subarray(last, end)), last + 22);
   }],
+  // The movie header claims 74 minutes.
+  ['minutes.m4a', 'aac', (bytes) => {
+    const mvhd = bytes.indexOf('mvhd');
+    bytes.writeUInt32BE(74 * 60 * bytes.readUInt32BE(mvhd + 16), mvhd + 20);
+  }],
   // STREAMINFO claims 74 minutes.
   ['minutes.flac', 'flac', (bytes) => {
     const total = 74 * 60 * 48000;

@@ -29,7 +29,7 @@ var KiraLibrary = {
     frames: 0,            // Frames presented, for the page's tests and budgets
 
     // Samples (frames times channels) the browser's decoding of bytes would give at rate,
-    // as far as the container says (WAV, FLAC, Ogg, MP3) and the file's size bounds it;
+    // as far as the container says (WAV, FLAC, Ogg, MP4, MP3) and the file's size bounds it;
     // 0 when it says nothing read here.
     likelySamples: function(b, rate) {
       var n = b.length, v = new DataView(b.buffer, b.byteOffset, n), seconds = 0, channels = 0;
@@ -61,6 +61,32 @@ var KiraLibrary = {
           if (tag(last, 'OggS')) {
             if (granuleRate) seconds = (v.getUint32(last + 10, true) * 4294967296 + v.getUint32(last + 6, true)) / granuleRate;
             break;
+          }
+        }
+      } else if (tag(4, 'ftyp')) {
+        // MP4: the movie header's length, and the channels of the first sound's sample entry.
+        var box = function(from, end, type) {
+          for (var at = from; at + 8 <= end;) {
+            var size = v.getUint32(at), header = 8;
+            if (size === 1 && at + 16 <= end) { size = v.getUint32(at + 8) * 4294967296 + v.getUint32(at + 12); header = 16; }
+            if (size === 0) size = end - at;
+            if (size < header) return null;
+            if (tag(at + 4, type)) return {start: at + header, end: Math.min(end, at + size)};
+            at += size;
+          }
+          return null;
+        };
+        var moov = box(0, n, 'moov'), mvhd = moov && box(moov.start, moov.end, 'mvhd');
+        if (mvhd && mvhd.start + 32 <= n) {
+          var long = b[mvhd.start] === 1, scale = v.getUint32(mvhd.start + (long ? 20 : 12));
+          var length = long ? v.getUint32(mvhd.start + 24) * 4294967296 + v.getUint32(mvhd.start + 28) : v.getUint32(mvhd.start + 16);
+          if (scale) seconds = length / scale;
+          // A sound sample entry holds its channel count 20 bytes after its type.
+          for (var entry = moov.start; entry + 26 <= moov.end; entry++) {
+            if (tag(entry, 'mp4a') || tag(entry, 'alac') || tag(entry, 'Opus') || tag(entry, 'fLaC') || tag(entry, 'ac-3')) {
+              channels = v.getUint16(entry + 20);
+              break;
+            }
           }
         }
       } else {
