@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "common/frame.h"
+#include "common/frame_scaler.h"
 #include "platform/display/display_backend.h"
 #include "platform/display_kit.h"
-#include "platform/sdl/cpu_scaler.h"
 #include "platform/sdl/present_pacing.h"
 #include "platform/x11/window_watch.h"
 #include "resources/program_icon.h"
@@ -53,7 +53,7 @@ struct SdlConsole {
   // A full screen scaled by us into the window's surface, which SDL then shows, in place
   // of the renderer; the scaler fits the surface last drawn into, whose bars are black.
   bool cpuScaled = false;
-  CpuScaler scaler;
+  FrameScaler scaler;
   SDL_Surface* scaledSurface = nullptr;
   bool wholeUpdate = true;  // The next present shows the bars too, not only the frame
   int width = 0;
@@ -260,7 +260,7 @@ static SDL_Surface* ScaledSurface(SdlConsole& console) {
     return surface;
   }
   if (!HoldsFramePixels(surface)) throw DynamicError("display: cannot draw into the full screen: its pixel format changed");
-  console.scaler = MakeCpuScaler(console.width, console.height, surface->w, surface->h, console.integerScale);
+  console.scaler = MakeFrameScaler(console.width, console.height, surface->w, surface->h, console.integerScale);
   if (SDL_LockSurface(surface) != 0) throw SdlFailure("cannot draw into the full screen");
   ClearScreen(console.scaler, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
   SDL_UnlockSurface(surface);
@@ -273,7 +273,7 @@ static SDL_Surface* ScaledSurface(SdlConsole& console) {
 // when something uncovered the bars. A surface that a resize just made stale shows
 // nothing; the next frame draws into the new one.
 static void PresentScaledSurface(SdlConsole& console) {
-  const CpuScaler& scaler = console.scaler;
+  const FrameScaler& scaler = console.scaler;
   const SDL_Rect frame{scaler.left, scaler.top, scaler.width, scaler.height};
   const int failed = console.wholeUpdate ? SDL_UpdateWindowSurface(console.window)
                                          : SDL_UpdateWindowSurfaceRects(console.window, &frame, 1);

@@ -1,7 +1,7 @@
-// The full screen's own scaler: where the frame lies, which frame pixel each screen pixel
+// The frame scaler of the full screen and of --size: where the frame lies, which frame pixel each screen pixel
 // shows, and the vector builds giving the plain loop's pixels.
 
-#include "platform/sdl/cpu_scaler.h"
+#include "common/frame_scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ static std::string Describe(int sw, int sh, int tw, int th, bool integer) {
          (integer ? " integer" : "");
 }
 
-TEST(CpuScaler, PlacesTheFrameCentredAtItsShapeOrAWholeMultiple) {
+TEST(FrameScaler, PlacesTheFrameCentredAtItsShapeOrAWholeMultiple) {
   const struct {
     int targetWidth, targetHeight;
     bool integer;
@@ -47,7 +47,7 @@ TEST(CpuScaler, PlacesTheFrameCentredAtItsShapeOrAWholeMultiple) {
       {1000, 100, false, 433, 0, 133, 100},
   };
   for (const auto& c : cases) {
-    const CpuScaler scaler = MakeCpuScaler(1024, 768, c.targetWidth, c.targetHeight, c.integer, PassVectors::Plain);
+    const FrameScaler scaler = MakeFrameScaler(1024, 768, c.targetWidth, c.targetHeight, c.integer, PassVectors::Plain);
     const std::string name = Describe(1024, 768, c.targetWidth, c.targetHeight, c.integer);
     EXPECT_EQ(scaler.left, c.left) << name;
     EXPECT_EQ(scaler.top, c.top) << name;
@@ -56,13 +56,13 @@ TEST(CpuScaler, PlacesTheFrameCentredAtItsShapeOrAWholeMultiple) {
   }
 }
 
-TEST(CpuScaler, ShowsTheFramePixelUnderEachScreenPixelsCentreAndLeavesTheBars) {
+TEST(FrameScaler, ShowsTheFramePixelUnderEachScreenPixelsCentreAndLeavesTheBars) {
   // 1440 columns for 1024: 1.40625 screen pixels a frame pixel, so rows and columns
   // repeat unevenly; every frame row and column is shown, in order. Every 45th screen
   // row and column has its centre on a border of two frame pixels and shows the first.
   const std::vector<uint32_t> frame = Pattern(1024, 768);
   Screen screen(1920, 1080);
-  const CpuScaler scaler = MakeCpuScaler(1024, 768, screen.width, screen.height, false, PassVectors::Plain);
+  const FrameScaler scaler = MakeFrameScaler(1024, 768, screen.width, screen.height, false, PassVectors::Plain);
   ScaleFrame(scaler, frame.data(), 1024, screen.pixels.data(), screen.stride);
   for (int y = 0; y < screen.height; ++y) {
     const int row = ((2 * y + 1) * 768 - 1) / 2160;
@@ -87,10 +87,10 @@ TEST(CpuScaler, ShowsTheFramePixelUnderEachScreenPixelsCentreAndLeavesTheBars) {
   }
 }
 
-TEST(CpuScaler, AWholeMultipleRepeatsEveryPixelEvenly) {
+TEST(FrameScaler, AWholeMultipleRepeatsEveryPixelEvenly) {
   const std::vector<uint32_t> frame = Pattern(1024, 768);
   Screen screen(3840, 2160);
-  const CpuScaler scaler = MakeCpuScaler(1024, 768, screen.width, screen.height, true, PassVectors::Plain);
+  const FrameScaler scaler = MakeFrameScaler(1024, 768, screen.width, screen.height, true, PassVectors::Plain);
   ScaleFrame(scaler, frame.data(), 1024, screen.pixels.data(), screen.stride);
   for (int y = 0; y < 1536; ++y) {
     for (int x = 0; x < 2048; ++x) {
@@ -106,7 +106,7 @@ TEST(CpuScaler, AWholeMultipleRepeatsEveryPixelEvenly) {
 // Every vector build this processor runs gives the plain loop's pixels: frames narrower
 // than a vector and wider, screens larger and smaller than the frame, at every width
 // around a vector's edge, the 1024x768 frame on common screens.
-TEST(CpuScaler, VectorBuildsGiveThePlainLoopsPixels) {
+TEST(FrameScaler, VectorBuildsGiveThePlainLoopsPixels) {
   struct Size {
     int width, height;
   };
@@ -128,10 +128,10 @@ TEST(CpuScaler, VectorBuildsGiveThePlainLoopsPixels) {
         const std::string name = Describe(source.width, source.height, target.width, target.height, integer) +
                                  ", vectors " + std::to_string(static_cast<int>(vectors));
         Screen plain(target.width, target.height), wide(target.width, target.height);
-        const CpuScaler plainScaler =
-            MakeCpuScaler(source.width, source.height, target.width, target.height, integer, PassVectors::Plain);
-        const CpuScaler wideScaler =
-            MakeCpuScaler(source.width, source.height, target.width, target.height, integer, vectors);
+        const FrameScaler plainScaler =
+            MakeFrameScaler(source.width, source.height, target.width, target.height, integer, PassVectors::Plain);
+        const FrameScaler wideScaler =
+            MakeFrameScaler(source.width, source.height, target.width, target.height, integer, vectors);
         ScaleFrame(plainScaler, frame.data(), source.width, plain.pixels.data(), plain.stride);
         ScaleFrame(wideScaler, frame.data(), source.width, wide.pixels.data(), wide.stride);
         ASSERT_EQ(wide.pixels, plain.pixels) << name;

@@ -1,8 +1,9 @@
 #pragma once
-// A full screen drawn on the processor, for machines whose OpenGL draws in software: the
-// frame scaled by nearest neighbour straight into the window's own pixels, centred
-// between black bars. Each screen row is a copy of one frame row through a column table
-// made once per mode; a screen row that shows the same frame row as the one above is
+// The frame enlarged by nearest neighbour onto a larger picture, centred between black
+// bars: kira's full screen drawn on the processor (for machines whose OpenGL draws in
+// software, straight into the window's own pixels) and kira-capture's --size, one
+// mapping for both. Each target row is a copy of one frame row through a column table
+// made once per size; a target row that shows the same frame row as the one above is
 // copied from it, not scaled again.
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 #include "common/vector_builds.h"
 
 // Where a frame lies on a screen, and the tables that scale it there.
-struct CpuScaler {
+struct FrameScaler {
   int sourceWidth = 0;   // The frame's size in pixels
   int sourceHeight = 0;
   int targetWidth = 0;   // The screen's size in pixels
@@ -36,11 +37,11 @@ struct CpuScaler {
 // screen (all at least 1): the largest rectangle of the frame's shape, or with integer
 // the largest whole multiple that fits (the frame's size when even 1x does not fit, then
 // scaled down to fit), centred; vectors must run on this processor.
-CpuScaler MakeCpuScaler(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight, bool integer,
+FrameScaler MakeFrameScaler(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight, bool integer,
                         PassVectors vectors = WidestPassVectors());
 // Writes the scaled frame (rows sourceStride pixels apart) into its rectangle of the
 // screen (rows targetStride pixels apart); the bars are left as they are.
-void ScaleFrame(const CpuScaler& scaler, const uint32_t* source, int sourceStride, uint32_t* target,
+void ScaleFrame(const FrameScaler& scaler, const uint32_t* source, int sourceStride, uint32_t* target,
                 int targetStride);
 // Blackens the whole screen, bars and rectangle: once for each new mode.
-void ClearScreen(const CpuScaler& scaler, uint32_t* target, int targetStride);
+void ClearScreen(const FrameScaler& scaler, uint32_t* target, int targetStride);

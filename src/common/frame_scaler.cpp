@@ -1,6 +1,7 @@
-#include "platform/sdl/cpu_scaler.h"
+#include "common/frame_scaler.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "common/vector_targets.h"
@@ -34,7 +35,7 @@ static int LanesOf(PassVectors vectors) {
 // Fills the scaler's blocks: each block of lanes screen columns shows frame columns within
 // one load of lanes pixels that stays inside the frame row. Enlarging gives every block;
 // shrinking, the blocks stop where one would need more, and the plain loop does the rest.
-static void MakeBlocks(CpuScaler& scaler) {
+static void MakeBlocks(FrameScaler& scaler) {
   const int lanes = scaler.blockLanes;
   if (lanes == 1 || scaler.sourceWidth < lanes) return;
   for (int first = 0; first + lanes <= scaler.width; first += lanes) {
@@ -46,9 +47,9 @@ static void MakeBlocks(CpuScaler& scaler) {
   }
 }
 
-CpuScaler MakeCpuScaler(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight, bool integer,
+FrameScaler MakeFrameScaler(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight, bool integer,
                         PassVectors vectors) {
-  CpuScaler scaler;
+  FrameScaler scaler;
   scaler.sourceWidth = sourceWidth;
   scaler.sourceHeight = sourceHeight;
   scaler.targetWidth = targetWidth;
@@ -77,14 +78,14 @@ CpuScaler MakeCpuScaler(int sourceWidth, int sourceHeight, int targetWidth, int 
 
 // One screen row of the rectangle from the frame row in, pixel by pixel from the column
 // table, after the first done columns.
-static void ScaleRowPlain(const CpuScaler& scaler, const uint32_t* in, uint32_t* out, int done = 0) {
+static void ScaleRowPlain(const FrameScaler& scaler, const uint32_t* in, uint32_t* out, int done = 0) {
   const int32_t* columns = scaler.columns.data();
   for (int x = done; x < scaler.width; ++x) out[x] = in[columns[x]];
 }
 
 #if KIRA_WIDE_PASS_VECTORS
 // ScaleRowPlain in AVX2: one load, one lane permutation and one store per eight pixels.
-KIRA_TARGET("avx2") static void ScaleRowAvx2(const CpuScaler& scaler, const uint32_t* in, uint32_t* out) {
+KIRA_TARGET("avx2") static void ScaleRowAvx2(const FrameScaler& scaler, const uint32_t* in, uint32_t* out) {
   const int32_t* starts = scaler.blockStarts.data();
   const int32_t* picks = scaler.blockPicks.data();
   for (int x = 0; x < scaler.vectorColumns; x += kAvx2Lanes, ++starts, picks += kAvx2Lanes) {
@@ -96,7 +97,7 @@ KIRA_TARGET("avx2") static void ScaleRowAvx2(const CpuScaler& scaler, const uint
 }
 
 // ScaleRowPlain in AVX-512, sixteen pixels a step.
-KIRA_TARGET(KIRA_AVX512) static void ScaleRowAvx512(const CpuScaler& scaler, const uint32_t* in, uint32_t* out) {
+KIRA_TARGET(KIRA_AVX512) static void ScaleRowAvx512(const FrameScaler& scaler, const uint32_t* in, uint32_t* out) {
   const int32_t* starts = scaler.blockStarts.data();
   const int32_t* picks = scaler.blockPicks.data();
   for (int x = 0; x < scaler.vectorColumns; x += kAvx512Lanes, ++starts, picks += kAvx512Lanes) {
@@ -111,20 +112,20 @@ KIRA_TARGET(KIRA_AVX512) static void ScaleRowAvx512(const CpuScaler& scaler, con
 #endif
 
 template <typename ScaleRow>
-static void ScaleRows(const CpuScaler& scaler, const uint32_t* source, int sourceStride, uint32_t* target,
+static void ScaleRows(const FrameScaler& scaler, const uint32_t* source, int sourceStride, uint32_t* target,
                       int targetStride, const ScaleRow& scaleRow) {
-  uint32_t* out = target + static_cast<ptrdiff_t>(scaler.top) * targetStride + scaler.left;
+  uint32_t* out = target + static_cast<std::ptrdiff_t>(scaler.top) * targetStride + scaler.left;
   const size_t rowBytes = static_cast<size_t>(scaler.width) * sizeof(uint32_t);
   for (int y = 0; y < scaler.height; ++y, out += targetStride) {
     if (y > 0 && scaler.rows[y] == scaler.rows[y - 1]) {
       std::memcpy(out, out - targetStride, rowBytes);
     } else {
-      scaleRow(scaler, source + static_cast<ptrdiff_t>(scaler.rows[y]) * sourceStride, out);
+      scaleRow(scaler, source + static_cast<std::ptrdiff_t>(scaler.rows[y]) * sourceStride, out);
     }
   }
 }
 
-void ScaleFrame(const CpuScaler& scaler, const uint32_t* source, int sourceStride, uint32_t* target,
+void ScaleFrame(const FrameScaler& scaler, const uint32_t* source, int sourceStride, uint32_t* target,
                 int targetStride) {
   switch (scaler.vectors) {
 #if KIRA_WIDE_PASS_VECTORS
@@ -137,13 +138,13 @@ void ScaleFrame(const CpuScaler& scaler, const uint32_t* source, int sourceStrid
 #endif
     default:
       ScaleRows(scaler, source, sourceStride, target, targetStride,
-                [](const CpuScaler& s, const uint32_t* in, uint32_t* out) { ScaleRowPlain(s, in, out); });
+                [](const FrameScaler& s, const uint32_t* in, uint32_t* out) { ScaleRowPlain(s, in, out); });
   }
 }
 
-void ClearScreen(const CpuScaler& scaler, uint32_t* target, int targetStride) {
+void ClearScreen(const FrameScaler& scaler, uint32_t* target, int targetStride) {
   for (int y = 0; y < scaler.targetHeight; ++y) {
-    std::memset(target + static_cast<ptrdiff_t>(y) * targetStride, 0,
+    std::memset(target + static_cast<std::ptrdiff_t>(y) * targetStride, 0,
                 static_cast<size_t>(scaler.targetWidth) * sizeof(uint32_t));
   }
 }

@@ -1,4 +1,4 @@
-// The full screen's own scaler, 1024x768 onto 1920x1080 (1440x1080 between bars), in each
+// The frame scaler of the full screen and of --size, 1024x768 onto 1920x1080 (1440x1080 between bars), in each
 // build this processor runs and at 1x (kira --integer-scale), against its floor: a copy of
 // the same screen rows from a frame already scaled.
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/frame.h"
-#include "platform/sdl/cpu_scaler.h"
+#include "common/frame_scaler.h"
 
 constexpr int kScreenWidth = 1920;   // The screen of the measurements, 1080p
 constexpr int kScreenHeight = 1080;
@@ -21,7 +21,7 @@ static std::vector<Pixel> Pattern() {
 }
 
 // Arguments: the build (PassVectors) and 1 for a whole multiple.
-static void BM_CpuScale(benchmark::State& state) {
+static void BM_FrameScale(benchmark::State& state) {
   const auto vectors = static_cast<PassVectors>(state.range(0));
   if (!RunsPassVectors(vectors)) {
     state.SkipWithError("this processor does not run the build");
@@ -29,8 +29,8 @@ static void BM_CpuScale(benchmark::State& state) {
   }
   const std::vector<Pixel> frame = Pattern();
   std::vector<uint32_t> screen(static_cast<size_t>(kScreenWidth) * kScreenHeight);
-  const CpuScaler scaler =
-      MakeCpuScaler(kFrameWidth, kFrameHeight, kScreenWidth, kScreenHeight, state.range(1) != 0, vectors);
+  const FrameScaler scaler =
+      MakeFrameScaler(kFrameWidth, kFrameHeight, kScreenWidth, kScreenHeight, state.range(1) != 0, vectors);
   for (auto _ : state) {
     ScaleFrame(scaler, frame.data(), kFrameWidth, screen.data(), kScreenWidth);
     benchmark::DoNotOptimize(screen.data());
@@ -38,7 +38,7 @@ static void BM_CpuScale(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * int64_t{scaler.width} * scaler.height * 4);
 }
-BENCHMARK(BM_CpuScale)
+BENCHMARK(BM_FrameScale)
     ->Args({static_cast<int>(PassVectors::Plain), 0})
     ->Args({static_cast<int>(PassVectors::Avx2), 0})
     ->Args({static_cast<int>(PassVectors::Avx512), 0})
@@ -46,8 +46,8 @@ BENCHMARK(BM_CpuScale)
     ->Unit(benchmark::kMicrosecond);
 
 // Arguments: 1 for the rows of a whole multiple.
-static void BM_CpuScaleFloor(benchmark::State& state) {
-  const CpuScaler scaler = MakeCpuScaler(kFrameWidth, kFrameHeight, kScreenWidth, kScreenHeight, state.range(0) != 0,
+static void BM_FrameScaleFloor(benchmark::State& state) {
+  const FrameScaler scaler = MakeFrameScaler(kFrameWidth, kFrameHeight, kScreenWidth, kScreenHeight, state.range(0) != 0,
                                          PassVectors::Plain);
   std::vector<uint32_t> scaled(static_cast<size_t>(scaler.width) * scaler.height, 0x808080);
   std::vector<uint32_t> screen(static_cast<size_t>(kScreenWidth) * kScreenHeight);
@@ -62,4 +62,4 @@ static void BM_CpuScaleFloor(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * int64_t{scaler.width} * scaler.height * 4);
 }
-BENCHMARK(BM_CpuScaleFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameScaleFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
