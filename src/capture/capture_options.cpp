@@ -127,6 +127,39 @@ bool ParseFrameList(const std::string& text, std::vector<FrameRange>& ranges, st
   return true;
 }
 
+// The sizes --size knows by name: the heights of video sites' 16:9 formats.
+static const struct {
+  const char* name;
+  int width, height;
+} kSizeNames[] = {
+    {"1080p", 1920, 1080},
+    {"1440p", 2560, 1440},
+    {"2160p", 3840, 2160},
+};
+
+bool ParseOutputSize(const std::string& text, int& width, int& height, std::string& error) {
+  for (const auto& size : kSizeNames) {
+    if (EqualsIgnoringCase(text, size.name)) {
+      width = size.width;
+      height = size.height;
+      return true;
+    }
+  }
+  const size_t cross = text.find_first_of("xX");
+  int64_t w = 0, h = 0;
+  if (cross == std::string::npos || !ParseCount(std::string_view(text).substr(0, cross), kMaxOutputSide, w) ||
+      !ParseCount(std::string_view(text).substr(cross + 1), kMaxOutputSide, h) || w < 1 || h < 1) {
+    std::string names;
+    for (const auto& size : kSizeNames) names += std::string(names.empty() ? "" : ", ") + size.name;
+    error = "--size: " + QuotedArgument(text) + " is not WIDTHxHEIGHT (each 1 to " + std::to_string(kMaxOutputSide) +
+            ") or one of " + names;
+    return false;
+  }
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
 bool FrameSelected(const std::vector<FrameRange>& ranges, int64_t frame) {
   if (ranges.empty()) return true;
   for (const FrameRange& range : ranges) {
@@ -216,7 +249,7 @@ std::string ShowLengthText() { return std::to_string(ShowLengthMs / 1000) + " s"
 // already in their options, every other value as its text.
 struct CaptureTokens {
   CaptureOptions options;
-  std::string fps, frames, seconds, keys, pngFrames, crf, preset;
+  std::string fps, frames, seconds, keys, pngFrames, crf, preset, size;
 };
 
 // The token pass: reads every argument into tokens; false with error set on an argument
@@ -234,7 +267,7 @@ static bool ReadCaptureTokens(int argc, const char* const* argv, CaptureTokens& 
       {"--fps", &tokens.fps},        {"--frames", &tokens.frames},      {"--seconds", &tokens.seconds},
       {"--keys", &tokens.keys},      {"--video", &options.video},       {"--png", &options.png},
       {"--png-frames", &tokens.pngFrames}, {"--trace", &options.trace}, {"--crf", &tokens.crf},
-      {"--preset", &tokens.preset},
+      {"--preset", &tokens.preset},  {"--size", &tokens.size},
   };
   const struct {
     const char* name;
@@ -244,6 +277,7 @@ static bool ReadCaptureTokens(int argc, const char* const* argv, CaptureTokens& 
       {"--windowed", &options.windowed}, {"--quiet", &options.quiet},     {"--help", &options.help},
       {"--version", &options.version},   {"--overwrite", &options.overwrite},
       {"--allow-silence", &options.allowSilence}, {"--gentle", &options.gentle},
+      {"--integer-scale", &options.integerScale},
   };
 
   bool optionsEnded = false;
@@ -402,12 +436,35 @@ static bool ValidateVideoSettings(const CaptureTokens& tokens, CaptureOptions& o
   return true;
 }
 
+// --size and --integer-scale: only for the pictures of --video or --png, and even for
+// H.264's 4:2:0, whose colour is stored for each square of four pixels.
+static bool ValidateOutputSize(const CaptureTokens& tokens, CaptureOptions& options, std::string& error) {
+  if (tokens.size.empty()) {
+    if (options.integerScale) {
+      error = "--integer-scale needs --size";
+      return false;
+    }
+    return true;
+  }
+  if (options.video.empty() && options.png.empty()) {
+    error = "--size needs --video or --png: the trace has no size";
+    return false;
+  }
+  if (!ParseOutputSize(tokens.size, options.outputWidth, options.outputHeight, error)) return false;
+  if (!options.video.empty() && (options.outputWidth % 2 != 0 || options.outputHeight % 2 != 0)) {
+    error = "--size: " + QuotedArgument(tokens.size) + " is odd, and an H.264 video's width and height must be even";
+    return false;
+  }
+  return true;
+}
+
 // The validation pass: turns the values' texts into options and checks them against each other.
 static bool ValidateCaptureOptions(const CaptureTokens& tokens, CaptureOptions& options, std::string& error) {
   if (!ValidateLength(tokens, options, error)) return false;
   if (!tokens.keys.empty() && !ParseKeyList(tokens.keys, options.keys, error)) return false;
   if (!ValidatePngFrames(tokens, options, error)) return false;
   if (!ValidateVideoSettings(tokens, options, error)) return false;
+  if (!ValidateOutputSize(tokens, options, error)) return false;
   if (options.video.empty() && options.png.empty() && options.trace.empty()) {
     error = "nothing to write: give --video FILE, --png DIR or --trace FILE (see --help)";
     return false;
@@ -516,10 +573,16 @@ Output (relative paths start from the folder kira-capture was started in):
                      made by the ffmpeg program, which must be installed
   --crf N            video quality from 0 (lossless) to {max-crf} (worst); default {crf}
   --preset NAME      video encoding speed against file size: {presets}
-  --png DIR          frames as DIR/frame-NNNNNN.png (1024x768, lossless);
+  --png DIR          frames as DIR/frame-NNNNNN.png (lossless);
                      DIR is created if it is missing
   --png-frames LIST  only these frames: all (default), or frame numbers and
                      ranges such as 0,100-200
+  --size SIZE        the video's and the PNG frames' size: WIDTHxHEIGHT, or
+                     1080p, 1440p or 2160p (16:9); the show's {width}x{height}
+                     enlarged by nearest neighbour to fit, between black bars,
+                     as kira's full screen shows it (default {width}x{height})
+  --integer-scale    with --size, enlarge by whole multiples only (2160p: 2x),
+                     as kira --integer-scale does
   --trace FILE       CSV with one row per frame: the clock, the spectrum values
                      the show reads and what it drew
   -y, --overwrite    replace outputs that exist already
@@ -536,6 +599,8 @@ Exit status: 0 done; 1 failed while working (music that cannot be played, an
 output that cannot be written, ffmpeg failed); 2 bad arguments, nothing done.
 )";
   Fill(usage, "streams", kStreamOutputs);
+  Fill(usage, "width", std::to_string(kFrameWidth));
+  Fill(usage, "height", std::to_string(kFrameHeight));
   Fill(usage, "music", kMusicFile);
   Fill(usage, "params", kParametersFile);
   Fill(usage, "max-fps", std::to_string(kMaxCaptureFps));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/frame.h"
 #include "platform/capture/capture_platform.h"
 #include "platform/audio/music_file.h"
 
@@ -15,6 +16,7 @@ constexpr int kDefaultVideoQuality = 20;        // x264 constant rate factor: vi
 constexpr int kMaxVideoQuality = 51;            // x264's worst quality for 8-bit video
 constexpr const char* kDefaultVideoPreset = "veryfast";  // x264's speed against size: encoding bounds the capture
 constexpr const char* kSecondsOfMusic = "music";  // --seconds music: as long as the music lasts
+constexpr int kMaxOutputSide = 8192;            // Widest and tallest --size: beyond 8K, past what sites take
 // Whether --video can be given: the video is made by the ffmpeg program, and the
 // WebAssembly build, run by Node, starts no program.
 #ifdef __EMSCRIPTEN__
@@ -46,6 +48,9 @@ struct CaptureOptions {
   std::string png;        // --png: folder of the PNG frames; empty: none
   std::vector<FrameRange> pngFrames;  // --png-frames; empty: every frame
   std::string trace;      // --trace: the CSV trace; empty: none
+  int outputWidth = kFrameWidth;    // --size: the video's and the PNG frames' size in pixels
+  int outputHeight = kFrameHeight;
+  bool integerScale = false;        // --integer-scale: enlarge by whole multiples only, as kira does
   int videoQuality = kDefaultVideoQuality;        // --crf
   std::string videoPreset = kDefaultVideoPreset;  // --preset
   bool overwrite = false;     // -y, --overwrite: existing outputs may be replaced
@@ -71,6 +76,8 @@ std::string ShowLengthText();
 int64_t MusicLengthFrames(const std::vector<MusicLink>& links, int fps);
 // Frames the capture will make: --frames or --seconds, cut at the show's end unless it loops.
 int64_t CapturedFrames(const CaptureOptions& options);
+// Parses a --size value, WxH or a name such as 1080p; false with error set when it is not one.
+bool ParseOutputSize(const std::string& text, int& width, int& height, std::string& error);
 // Parses a --keys list "FRAME:KEY,..."; false with error set when it is malformed.
 bool ParseKeyList(const std::string& text, std::vector<CaptureKey>& keys, std::string& error);
 // Parses a --png-frames list "all" or "N,A-B,..."; false with error set when it is malformed.

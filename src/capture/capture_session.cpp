@@ -335,11 +335,29 @@ void ConfigureCapturePlatform(CaptureSession& session, bool progressShown) {
   throw DynamicError(error);
 }
 
-void PresentCapturedFrame(CaptureSession& session, const FrameValues& values, const Pixel* pixels, int width,
+// The picture the video and the PNG frames take: the frame itself, or with --size the
+// frame enlarged onto the output's size; width and height become the picture's.
+static const Pixel* OutputPicture(CaptureSession& session, const Pixel* pixels, int& width, int& height) {
+  const CaptureOptions& options = session.options;
+  if (options.outputWidth == width && options.outputHeight == height) return pixels;
+  FrameScaler& scaler = session.scaler;
+  if (scaler.sourceWidth != width || scaler.sourceHeight != height) {
+    scaler = MakeFrameScaler(width, height, options.outputWidth, options.outputHeight, options.integerScale);
+    session.scaled.assign(static_cast<size_t>(options.outputWidth) * options.outputHeight, 0);
+  }
+  ScaleFrame(scaler, pixels, width, session.scaled.data(), options.outputWidth);
+  width = options.outputWidth;
+  height = options.outputHeight;
+  return session.scaled.data();
+}
+
+void PresentCapturedFrame(CaptureSession& session, const FrameValues& values, const Pixel* frame, int width,
                           int height) {
   const CaptureOptions& options = session.options;
   std::string error;
   if (session.trace.stream != nullptr && !WriteTraceRow(session.trace, values, error)) FailDuringShow(session, error);
+  const bool pictured = !options.video.empty() || (!options.png.empty() && FrameSelected(options.pngFrames, values.frame));
+  const Pixel* pixels = pictured ? OutputPicture(session, frame, width, height) : frame;
   if (!options.png.empty() && FrameSelected(options.pngFrames, values.frame)) {
     const std::string path = FramePngPath(options.png, values.frame);
     if (!WriteFramePng(path, pixels, width, height, error)) FailDuringShow(session, error);

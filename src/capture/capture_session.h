@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "common/frame_scaler.h"
 #include "capture/capture_options.h"
 #include "capture/progress_bar.h"
 #include "capture/trace_writer.h"
@@ -29,6 +31,8 @@ struct CaptureSession {
   ProgressBar progress;
   int64_t framesDone = 0;
   FrameValues locked{};       // The show's values at the last lock
+  FrameScaler scaler;         // --size: the frame onto the output's size, made at the first frame
+  std::vector<Pixel> scaled;  // --size: the output picture, its bars black
   std::string failure;        // Set when an output failed while the show ran
 };
 

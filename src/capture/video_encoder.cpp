@@ -2,9 +2,20 @@
 
 #include <cstdio>
 
-constexpr const char* kAudioBitrate = "192k";      // AAC bit rate of the sound track
+// What video sites ask of an upload, so that it plays as it is and their own encoding
+// starts from the best copy: H.264 High profile in 4:2:0, a closed group of pictures of
+// half a second with two B-frames, a constant frame rate, the index at the front, and
+// AAC-LC stereo at 48 kHz and 384 kb/s; BT.709 colour, stated in the file, as HD video is.
+constexpr const char* kVideoProfile = "high";      // H.264 profile
+constexpr int kBFrames = 2;                        // B-frames between the reference frames
+constexpr const char* kColourFilter = "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";  // RGB to BT.709 YUV
+constexpr const char* kColourSpace = "bt709";      // Matrix, primaries and transfer the file states
+constexpr const char* kAudioProfile = "aac_low";   // AAC-LC
+constexpr const char* kAudioBitrate = "384k";      // AAC bit rate of the sound track
+constexpr const char* kAudioRate = "48000";        // Sound track samples per second
+constexpr const char* kAudioChannels = "2";        // Stereo; more are mixed down
 constexpr int kMostAacChannels = 8;              // Layouts ffmpeg's AAC encoder takes go up to 7.1
-constexpr const char* kSilentTrack = "anullsrc=channel_layout=stereo:sample_rate=44100";  // --no-sound
+constexpr const char* kSilentTrack = "anullsrc=channel_layout=stereo:sample_rate=48000";  // --no-sound
 
 std::string VideoContainerFor(const std::string& path) {
   const size_t dot = path.find_last_of('.');
@@ -132,8 +143,16 @@ std::vector<std::string> VideoEncoderArguments(const VideoSettings& s) {
     // The show's stream loops, so the sound track does too; it ends with the frames.
     args.insert(args.end(), {"-stream_loop", "-1", "-i", FileUrl(s.musicPath)});
   }
-  args.insert(args.end(), {"-map", "0:v:0", "-map", "1:a:0", "-c:v", "libx264", "-preset", s.preset, "-crf",
-                           std::to_string(s.quality), "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", kAudioBitrate, "-shortest"});
+  // Half a second, rounded up, and no more keyframes than that (no scene cuts): the
+  // group of pictures video sites ask for.
+  const std::string group = std::to_string((s.fps + 1) / 2);
+  args.insert(args.end(), {"-map", "0:v:0", "-map", "1:a:0", "-vf", kColourFilter, "-c:v", "libx264", "-preset",
+                           s.preset, "-crf", std::to_string(s.quality), "-profile:v", kVideoProfile, "-pix_fmt",
+                           "yuv420p", "-g", group, "-keyint_min", group, "-sc_threshold", "0", "-flags", "+cgop",
+                           "-bf", std::to_string(kBFrames), "-fps_mode", "cfr", "-r", std::to_string(s.fps),
+                           "-colorspace", kColourSpace, "-color_primaries", kColourSpace, "-color_trc", kColourSpace,
+                           "-c:a", "aac", "-profile:a", kAudioProfile, "-b:a", kAudioBitrate, "-ar", kAudioRate,
+                           "-ac", kAudioChannels, "-shortest"});
   // AAC takes no more than 8 channels; more have no layout to map, so they are mixed down.
   if (!s.musicPath.empty() && s.musicChannels > kMostAacChannels) {
     args.insert(args.end(), {"-af", DownMixToStereo(s.musicChannels)});

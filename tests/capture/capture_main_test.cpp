@@ -324,6 +324,113 @@ TEST_F(KiraCapture, VideoHasEveryFrameAtFullSizeAndTheSoundTrack) {
   EXPECT_NE(volume.errors.find("max_volume: -91.0 dB"), std::string::npos) << volume.errors;
 }
 
+// The types of the top-level boxes of an MP4 file, in their order.
+static std::vector<std::string> Mp4Boxes(const std::string& path) {
+  const std::string bytes = FileContents(path);
+  std::vector<std::string> boxes;
+  for (size_t at = 0; at + 8 <= bytes.size();) {
+    uint64_t size = 0;
+    for (int i = 0; i < 4; ++i) size = (size << 8) | static_cast<unsigned char>(bytes[at + i]);
+    if (size == 1 && at + 16 <= bytes.size()) {
+      size = 0;
+      for (int i = 8; i < 16; ++i) size = (size << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    boxes.push_back(bytes.substr(at + 4, 4));
+    if (size < 8) break;
+    at += size;
+  }
+  return boxes;
+}
+
+// A 1080p video as video sites ask for it: High profile, 4:2:0, keyframes every half
+// second and no others, B-frames, AAC-LC stereo at 48 kHz, the index before the media.
+TEST_F(KiraCapture, A1080pVideoIsReadyForVideoSites) {
+  const std::string out = MakeTempFolder(), video = out + "/show.mp4";
+  const ProgramRun run = Capture({"--frames", "75", "--size", "1080p", "--video", video});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const ProgramRun probe = RunProgram(
+      "/usr/bin/ffprobe", {"-v", "error", "-show_entries",
+                           "stream=codec_name,profile,width,height,pix_fmt,has_b_frames,r_frame_rate,color_space,"
+                           "sample_rate,channels",
+                           "-of", "compact=p=0:nk=0", video});
+  ASSERT_EQ(probe.status, 0) << probe.errors;
+  for (const char* field : {"codec_name=h264|profile=High|width=1920|height=1080|has_b_frames=2|pix_fmt=yuv420p",
+                            "color_space=bt709", "r_frame_rate=60/1",
+                            "codec_name=aac|profile=LC|sample_rate=48000|channels=2"}) {
+    EXPECT_NE(probe.output.find(field), std::string::npos) << field << " in\n" << probe.output;
+  }
+  const ProgramRun frames = RunProgram("/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+                                                            "frame=key_frame,pict_type", "-of", "csv=p=0", video});
+  ASSERT_EQ(frames.status, 0) << frames.errors;
+  std::vector<int> keyframes;
+  int frame = 0, bidirectional = 0;
+  // One line a frame, "1,I," for a keyframe; the first frame's side data adds an empty one.
+  for (size_t at = 0, end; (end = frames.output.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = frames.output.substr(at, end - at);
+    if (line.empty()) continue;
+    if (line.rfind("1,", 0) == 0) keyframes.push_back(frame);
+    if (line.rfind("0,B", 0) == 0) ++bidirectional;
+    ++frame;
+  }
+  EXPECT_EQ(frame, 75);
+  EXPECT_EQ(keyframes, (std::vector<int>{0, 30, 60}));
+  EXPECT_GT(bidirectional, 0);
+  const std::vector<std::string> boxes = Mp4Boxes(video);
+  const auto index = std::find(boxes.begin(), boxes.end(), "moov"), media = std::find(boxes.begin(), boxes.end(), "mdat");
+  ASSERT_TRUE(index != boxes.end() && media != boxes.end());
+  EXPECT_LT(index, media) << "the index (moov) comes after the media (mdat)";
+}
+
+// Runs ImageMagick's program with arguments; its standard error (where compare writes its count).
+static std::string Magick(const char* program, const std::vector<std::string>& arguments) {
+  const ProgramRun run = RunProgram(std::string("/usr/bin/") + program, arguments);
+  EXPECT_TRUE(run.status == 0 || (run.status == 1 && std::string(program) == "compare")) << program << ": " << run.errors;
+  return run.errors;
+}
+
+// A --size frame is the 1024x768 frame enlarged by nearest neighbour, as ImageMagick's
+// -sample takes the pixel under each pixel's centre, between black bars; the trace is the
+// same as without --size.
+TEST_F(KiraCapture, ASizedFrameIsTheFrameEnlargedByNearestNeighbourBetweenBlackBars) {
+  const std::string out = MakeTempFolder();
+  const std::vector<std::string> common = {"--frames", "61", "--png-frames", "60"};
+  auto capture = [&](const std::string& name, std::vector<std::string> extra) {
+    extra.insert(extra.end(), {"--png", out + "/" + name, "--trace", out + "/" + name + ".csv"});
+    extra.insert(extra.begin(), common.begin(), common.end());
+    const ProgramRun run = Capture(extra);
+    EXPECT_EQ(run.status, 0) << name << ": " << run.errors;
+    return out + "/" + name + "/frame-000060.png";
+  };
+  const std::string plain = capture("plain", {});
+  const struct {
+    const char* name;
+    std::vector<std::string> size;
+    int left, top, width, height;  // The frame's rectangle
+  } cases[] = {
+      {"1080p", {"--size", "1080p"}, 240, 0, 1440, 1080},
+      {"5to4", {"--size", "1280x1024"}, 0, 32, 1280, 960},
+      {"2x", {"--size", "2160p", "--integer-scale"}, 896, 312, 2048, 1536},
+  };
+  for (const auto& c : cases) {
+    const std::string sized = capture(c.name, c.size);
+    EXPECT_EQ(FileContents(out + "/" + c.name + ".csv"), FileContents(out + "/plain.csv")) << c.name;
+    const std::string geometry = std::to_string(c.width) + "x" + std::to_string(c.height);
+    const std::string centre = out + "/" + c.name + "-centre.png", sampled = out + "/" + c.name + "-sampled.png";
+    Magick("convert", {sized, "-crop", geometry + "+" + std::to_string(c.left) + "+" + std::to_string(c.top), "+repage",
+                       centre});
+    Magick("convert", {plain, "-sample", geometry + "!", sampled});
+    EXPECT_EQ(Magick("compare", {"-metric", "AE", centre, sampled, "null:"}), "0") << c.name;
+    // Everything outside the rectangle is black: the frame painted black over it leaves no light.
+    const std::string bars = out + "/" + c.name + "-bars.png";
+    Magick("convert", {sized, "-fill", "black", "-draw",
+                       "rectangle " + std::to_string(c.left) + "," + std::to_string(c.top) + " " +
+                           std::to_string(c.left + c.width - 1) + "," + std::to_string(c.top + c.height - 1),
+                       bars});
+    const ProgramRun maximum = RunProgram("/usr/bin/identify", {"-format", "%[max]", bars});
+    EXPECT_EQ(maximum.output, "0") << c.name << ": the bars are not black";
+  }
+}
+
 // Music whose sound AAC cannot take as it is: 9 channels, which have no layout (mixed down to
 // stereo), and a rate of 1 Hz, whose every decoded block lasts minutes (cut to the video).
 TEST_F(KiraCapture, TheSoundTrackOfOddMusicIsStereoAndNoLongerThanTheVideo) {

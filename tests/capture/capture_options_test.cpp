@@ -153,12 +153,43 @@ TEST(ParseCaptureOptions, RejectsBadArgumentsWithOneClearLine) {
       {{"--keys", "1:"}, "--keys"},
       {{"--keys", "1:K,"}, "--keys"},
       {{"--keys", "1:99999999999"}, "--keys"},
+      {{"--size", "1080p"}, "--size needs --video or --png"},
+      {{"--png", "d", "--integer-scale"}, "--integer-scale needs --size"},
+      {{"--png", "d", "--size", "720p"}, "\"720p\" is not WIDTHxHEIGHT (each 1 to 8192) or one of 1080p, 1440p, 2160p"},
+      {{"--png", "d", "--size", "1920x"}, "--size"},
+      {{"--png", "d", "--size", "x1080"}, "--size"},
+      {{"--png", "d", "--size", "0x1080"}, "--size"},
+      {{"--png", "d", "--size", "8193x100"}, "--size"},
+      {{"--png", "d", "--size", "19201080"}, "--size"},
+      {{"--video", "v.mp4", "--size", "1921x1080"}, "must be even"},
   };
   for (const auto& c : cases) {
     const CaptureParse parse = Parse(c.args);
     EXPECT_NE(parse.error.find(c.errorPart), std::string::npos)
         << Joined(c.args) << "\n  expected an error with: " << c.errorPart << "\n  got: " << parse.error;
     EXPECT_EQ(parse.error.find('\n'), std::string::npos) << Joined(c.args);
+  }
+}
+
+TEST(ParseCaptureOptions, SizesByNameOrWidthAndHeight) {
+  const struct {
+    std::vector<const char*> args;
+    int width, height;
+    bool integer;
+  } cases[] = {
+      {{"--png", "d"}, 1024, 768, false},
+      {{"--video", "v.mp4", "--size", "1080p"}, 1920, 1080, false},
+      {{"--video", "v.mp4", "--size=1440P"}, 2560, 1440, false},
+      {{"--video", "v.mp4", "--size", "2160p", "--integer-scale"}, 3840, 2160, true},
+      {{"--png", "d", "--size", "1x8192"}, 1, 8192, false},  // Odd sizes are for PNG frames only
+      {{"--png", "d", "--size", "1280X1024"}, 1280, 1024, false},
+  };
+  for (const auto& c : cases) {
+    const CaptureParse parse = Parse(c.args);
+    ASSERT_EQ(parse.error, "") << Joined(c.args);
+    EXPECT_EQ(parse.options.outputWidth, c.width) << Joined(c.args);
+    EXPECT_EQ(parse.options.outputHeight, c.height) << Joined(c.args);
+    EXPECT_EQ(parse.options.integerScale, c.integer) << Joined(c.args);
   }
 }
 

@@ -39,12 +39,37 @@ TEST(VideoEncoderArguments, RawBgr0FramesOnStandardInputAndTheLoopedMusic) {
   }
 }
 
+// What video sites ask for: High profile 4:2:0 in BT.709, a closed GOP of half a second
+// (rounded up) with two B-frames and no extra keyframes, a constant rate, AAC-LC stereo at 48 kHz.
+TEST(VideoEncoderArguments, UploadReadyByDefault) {
+  for (const auto& [fps, group] : {std::pair<int, const char*>{60, "30"}, {25, "13"}, {1, "1"}}) {
+    VideoSettings settings;
+    settings.outputPath = "/out/show.mp4";
+    settings.container = "mp4";
+    settings.fps = fps;
+    settings.width = 1920;
+    settings.height = 1080;
+    const std::vector<std::string> args = VideoEncoderArguments(settings);
+    for (const std::vector<std::string>& part : std::vector<std::vector<std::string>>{
+             {"-video_size", "1920x1080"},
+             {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"},
+             {"-profile:v", "high", "-pix_fmt", "yuv420p"},
+             {"-g", group, "-keyint_min", group, "-sc_threshold", "0", "-flags", "+cgop", "-bf", "2"},
+             {"-fps_mode", "cfr", "-r", std::to_string(fps)},
+             {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"},
+             {"-c:a", "aac", "-profile:a", "aac_low", "-b:a", "384k", "-ar", "48000", "-ac", "2"},
+             {"-movflags", "+faststart"}}) {
+      EXPECT_TRUE(HasSequence(args, part)) << fps << " fps: missing " << part.front() << " " << part[1];
+    }
+  }
+}
+
 TEST(VideoEncoderArguments, SilentTrackWithoutMusicAndMatroskaByExtension) {
   VideoSettings settings;
   settings.outputPath = "/out/show.mkv";
   settings.container = VideoContainerFor(settings.outputPath);
   const std::vector<std::string> args = VideoEncoderArguments(settings);
-  EXPECT_TRUE(HasSequence(args, {"-f", "lavfi", "-i", "anullsrc=channel_layout=stereo:sample_rate=44100"}));
+  EXPECT_TRUE(HasSequence(args, {"-f", "lavfi", "-i", "anullsrc=channel_layout=stereo:sample_rate=48000"}));
   EXPECT_TRUE(HasSequence(args, {"-f", "matroska"}));
   EXPECT_FALSE(HasSequence(args, {"-stream_loop"}));
 }

@@ -52,6 +52,8 @@ check "kira-capture --fps " ""
 check "kira-capture --preset ve" "veryfast veryslow"
 check "kira-capture --seconds 2 --tr" "--trace"
 check "kira-capture --gen" "--gentle"
+check "kira-capture --size " "1080p 1440p 2160p"
+check "kira-capture --size 1 --int" "--integer-scale"
 if [ $# -ge 4 ]; then
   check "kira --int" "--integer-scale"
   check "kira --integer-scale --unp" "--unpaced"
