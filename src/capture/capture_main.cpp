@@ -7,6 +7,7 @@
 
 #include "common/version.h"
 #include "driver/startup.h"
+#include "capture/capture_batch.h"
 #include "capture/capture_session.h"
 #include "capture/encoder_process.h"
 #include "capture/interrupts.h"
@@ -30,6 +31,11 @@ static int Capture(const std::vector<std::string>& arguments) {
   if (parse.options.version) {
     std::printf("kira-capture %s\n", kKiraVersion);
     return kCaptureDone;
+  }
+
+  if (!parse.options.videoDir.empty()) {
+    InstallInterruptHandlers();
+    return RunCaptureBatch(parse.options);
   }
 
   static CaptureSession session;

@@ -249,7 +249,7 @@ std::string ShowLengthText() { return std::to_string(ShowLengthMs / 1000) + " s"
 // already in their options, every other value as its text.
 struct CaptureTokens {
   CaptureOptions options;
-  std::string fps, frames, seconds, keys, pngFrames, crf, preset, size;
+  std::string fps, frames, seconds, keys, pngFrames, crf, preset, size, jobs;
 };
 
 // The token pass: reads every argument into tokens; false with error set on an argument
@@ -267,7 +267,8 @@ static bool ReadCaptureTokens(int argc, const char* const* argv, CaptureTokens& 
       {"--fps", &tokens.fps},        {"--frames", &tokens.frames},      {"--seconds", &tokens.seconds},
       {"--keys", &tokens.keys},      {"--video", &options.video},       {"--png", &options.png},
       {"--png-frames", &tokens.pngFrames}, {"--trace", &options.trace}, {"--crf", &tokens.crf},
-      {"--preset", &tokens.preset},  {"--size", &tokens.size},
+      {"--preset", &tokens.preset},  {"--size", &tokens.size},       {"--video-dir", &options.videoDir},
+      {"--jobs", &tokens.jobs},
   };
   const struct {
     const char* name;
@@ -277,8 +278,10 @@ static bool ReadCaptureTokens(int argc, const char* const* argv, CaptureTokens& 
       {"--windowed", &options.windowed}, {"--quiet", &options.quiet},     {"--help", &options.help},
       {"--version", &options.version},   {"--overwrite", &options.overwrite},
       {"--allow-silence", &options.allowSilence}, {"--gentle", &options.gentle},
-      {"--integer-scale", &options.integerScale},
+      {"--integer-scale", &options.integerScale}, {"--progress-lines", &options.progressLines},
   };
+  // What a capture of a batch is not given: the batch's own options, and its music.
+  const char* const batchOnly[] = {"--video-dir", "--jobs"};
 
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -288,9 +291,10 @@ static bool ReadCaptureTokens(int argc, const char* const* argv, CaptureTokens& 
       optionsEnded = true;
       continue;
     }
+    // Music files of a batch; without --video-dir they are refused once all is read.
     if (optionsEnded || argument.rfind("-", 0) != 0 || argument == "-") {
-      error = "unexpected argument " + QuotedArgument(argument) + ": kira-capture takes only options (see --help)";
-      return false;
+      options.songs.push_back(argument);
+      continue;
     }
     std::string inlineValue;
     bool hasInlineValue = false;
@@ -301,6 +305,15 @@ static bool ReadCaptureTokens(int argc, const char* const* argv, CaptureTokens& 
     }
     if (argument == "-h") argument = "--help";
     if (argument == "-y") argument = "--overwrite";
+    // -j N and -jN, as make takes them.
+    if (argument.rfind("-j", 0) == 0) {
+      if (argument.size() > 2) {
+        inlineValue = argument.substr(2);
+        hasInlineValue = true;
+      }
+      argument = "--jobs";
+    }
+    const int firstOfOption = i;
 
     bool matched = false;
     for (const auto& option : flags) {
@@ -337,6 +350,14 @@ static bool ReadCaptureTokens(int argc, const char* const* argv, CaptureTokens& 
       return false;
     }
     seen.push_back(argument);
+    if (std::find(std::begin(batchOnly), std::end(batchOnly), argument) == std::end(batchOnly)) {
+      options.songArguments.insert(options.songArguments.end(), argv + firstOfOption, argv + i + 1);
+    }
+  }
+  if (!options.songs.empty() && options.videoDir.empty()) {
+    error = "unexpected argument " + QuotedArgument(options.songs.front()) +
+            ": kira-capture takes music files only with --video-dir (see --help)";
+    return false;
   }
   return true;
 }
@@ -403,15 +424,57 @@ static bool ValidatePngFrames(const CaptureTokens& tokens, CaptureOptions& optio
   return true;
 }
 
+// True when the capture makes a video: --video, or the videos of --video-dir.
+static bool MakesVideo(const CaptureOptions& options) { return !options.video.empty() || !options.videoDir.empty(); }
+
+// --video-dir: music files to make videos of, and no output or music of a single capture;
+// -j only with it.
+static bool ValidateBatch(const CaptureTokens& tokens, CaptureOptions& options, std::string& error) {
+  if (options.videoDir.empty()) {
+    if (!tokens.jobs.empty()) {
+      error = "-j needs --video-dir";
+      return false;
+    }
+    return true;
+  }
+  for (const auto& [option, value] : {std::pair<const char*, const std::string&>{"--video", options.video},
+                                      {"--music", options.music}, {"--png", options.png}, {"--trace", options.trace}}) {
+    if (!value.empty()) {
+      error = std::string(option) + " cannot be given with --video-dir, which makes one video of each song";
+      return false;
+    }
+  }
+  if (!tokens.jobs.empty()) {
+    int64_t jobs = 0;
+    if (!ParseCount(tokens.jobs, kMaxBatchJobs, jobs) || jobs < 1) {
+      error = "-j: " + QuotedArgument(tokens.jobs) + " is not a whole number from 1 to " + std::to_string(kMaxBatchJobs);
+      return false;
+    }
+    options.jobs = static_cast<int>(jobs);
+  }
+  if (options.songs.empty()) {
+    error = "--video-dir needs music files to make videos of: --video-dir DIR [OPTION]... MUSIC...";
+    return false;
+  }
+  // Each video as long as its song, unless told otherwise.
+  if (tokens.frames.empty() && tokens.seconds.empty()) options.untilMusicEnds = true;
+  return true;
+}
+
 // --video only where ffmpeg can be started; --crf and --preset only with --video, within
 // x264's range and among its presets.
 static bool ValidateVideoSettings(const CaptureTokens& tokens, CaptureOptions& options, std::string& error) {
+  if (!kVideoOutput && !options.videoDir.empty()) {
+    error = "--video-dir: this kira-capture runs under Node, which starts no ffmpeg; use the Linux or Windows "
+            "kira-capture";
+    return false;
+  }
   if (!kVideoOutput && !options.video.empty()) {
     error = "--video: this kira-capture runs under Node, which starts no ffmpeg; write --png frames and "
             "encode them with ffmpeg, or use the Linux or Windows kira-capture";
     return false;
   }
-  if ((!tokens.crf.empty() || !tokens.preset.empty()) && options.video.empty()) {
+  if ((!tokens.crf.empty() || !tokens.preset.empty()) && !MakesVideo(options)) {
     error = std::string(!tokens.crf.empty() ? "--crf" : "--preset") + " needs --video";
     return false;
   }
@@ -446,12 +509,12 @@ static bool ValidateOutputSize(const CaptureTokens& tokens, CaptureOptions& opti
     }
     return true;
   }
-  if (options.video.empty() && options.png.empty()) {
+  if (!MakesVideo(options) && options.png.empty()) {
     error = "--size needs --video or --png: the trace has no size";
     return false;
   }
   if (!ParseOutputSize(tokens.size, options.outputWidth, options.outputHeight, error)) return false;
-  if (!options.video.empty() && (options.outputWidth % 2 != 0 || options.outputHeight % 2 != 0)) {
+  if (MakesVideo(options) && (options.outputWidth % 2 != 0 || options.outputHeight % 2 != 0)) {
     error = "--size: " + QuotedArgument(tokens.size) + " is odd, and an H.264 video's width and height must be even";
     return false;
   }
@@ -460,13 +523,15 @@ static bool ValidateOutputSize(const CaptureTokens& tokens, CaptureOptions& opti
 
 // The validation pass: turns the values' texts into options and checks them against each other.
 static bool ValidateCaptureOptions(const CaptureTokens& tokens, CaptureOptions& options, std::string& error) {
+  // The batch first: its songs' lengths are what --loop plays on to.
+  if (!ValidateBatch(tokens, options, error)) return false;
   if (!ValidateLength(tokens, options, error)) return false;
   if (!tokens.keys.empty() && !ParseKeyList(tokens.keys, options.keys, error)) return false;
   if (!ValidatePngFrames(tokens, options, error)) return false;
   if (!ValidateVideoSettings(tokens, options, error)) return false;
   if (!ValidateOutputSize(tokens, options, error)) return false;
-  if (options.video.empty() && options.png.empty() && options.trace.empty()) {
-    error = "nothing to write: give --video FILE, --png DIR or --trace FILE (see --help)";
+  if (!MakesVideo(options) && options.png.empty() && options.trace.empty()) {
+    error = "nothing to write: give --video FILE, --png DIR, --trace FILE or --video-dir DIR (see --help)";
     return false;
   }
   return true;
@@ -527,6 +592,7 @@ constexpr const char* kStreamOutputs = "A FIFO, a device such as /dev/null, or /
 // The usage text with the show's names, its limits and its defaults filled in.
 static std::string UsageText() {
   std::string usage = R"(Usage: kira-capture [OPTION]...
+  or:  kira-capture --video-dir DIR [OPTION]... MUSIC...
 
 Renders the show offline on a simulated clock and writes it as a video, as PNG
 frames and as a CSV trace (at least one of the three). Every frame is kept,
@@ -590,13 +656,26 @@ Output (relative paths start from the folder kira-capture was started in):
   -h, --help         show this help and exit
   --version          show the version and exit
 
+Many songs at once:
+  --video-dir DIR    one video of each MUSIC file, DIR/<its name>.mp4 (-2, -3
+                     when names repeat), each as long as its song unless
+                     --frames or --seconds say otherwise; DIR is created if it
+                     is missing. A video that exists is skipped (-y replaces
+                     it), so a stopped batch goes on where it stopped, and a
+                     song that cannot be played is told and the others go on.
+  -j, --jobs N       make N videos at a time (default: one for every
+                     {cores-per-capture} cores, as many as keep the machine busy)
+  --progress-lines   write the frames done to standard output, one number a
+                     line, for a program that runs kira-capture
+
 An output appears only when it is complete: a stopped or failed capture leaves
 no part of its video or trace behind. PNG frames are files of their own, each
 written whole: those finished before a stop stay (under -y, in place of the
 frames they replaced). {streams}
 
 Exit status: 0 done; 1 failed while working (music that cannot be played, an
-output that cannot be written, ffmpeg failed); 2 bad arguments, nothing done.
+output that cannot be written, ffmpeg failed; in a batch, any song); 2 bad
+arguments, nothing done.
 )";
   Fill(usage, "streams", kStreamOutputs);
   Fill(usage, "width", std::to_string(kFrameWidth));
@@ -608,6 +687,7 @@ output that cannot be written, ffmpeg failed); 2 bad arguments, nothing done.
   Fill(usage, "length", ShowLengthText());
   Fill(usage, "max-crf", std::to_string(kMaxVideoQuality));
   Fill(usage, "crf", std::to_string(kDefaultVideoQuality));
+  Fill(usage, "cores-per-capture", std::to_string(kCoresPerCapture));
   FillWrapped(usage, "presets", PresetList(", ", " or ", " (default)"));
   return usage;
 }

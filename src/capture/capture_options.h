@@ -16,6 +16,8 @@ constexpr int kDefaultVideoQuality = 20;        // x264 constant rate factor: vi
 constexpr int kMaxVideoQuality = 51;            // x264's worst quality for 8-bit video
 constexpr const char* kDefaultVideoPreset = "veryfast";  // x264's speed against size: encoding bounds the capture
 constexpr const char* kSecondsOfMusic = "music";  // --seconds music: as long as the music lasts
+constexpr int kMaxBatchJobs = 64;               // Highest -j: far more captures than any machine runs at once
+constexpr int kCoresPerCapture = 3;             // Cores one capture keeps busy: the show, the pipe, x264's threads
 constexpr int kMaxOutputSide = 8192;            // Widest and tallest --size: beyond 8K, past what sites take
 // Whether --video can be given: the video is made by the ffmpeg program, and the
 // WebAssembly build, run by Node, starts no program.
@@ -56,6 +58,11 @@ struct CaptureOptions {
   bool overwrite = false;     // -y, --overwrite: existing outputs may be replaced
   bool allowSilence = false;  // --allow-silence: music that cannot be played gives the silent show
   bool quiet = false;     // --quiet: no progress bar and no summary
+  bool progressLines = false;  // --progress-lines: the frames done on standard output, a line each
+  std::string videoDir;   // --video-dir: the batch's folder, one video per song; empty: no batch
+  std::vector<std::string> songs;  // The batch's music files, in the order given
+  int jobs = 0;           // -j: captures of the batch at once; 0: as many as the machine takes
+  std::vector<std::string> songArguments;  // The options each capture of the batch is given, as written
   bool help = false;      // --help: print the usage and do nothing else
   bool version = false;   // --version: print the program's version and do nothing else
 };

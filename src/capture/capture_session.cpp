@@ -18,8 +18,7 @@
 #include "platform/display_kit.h"
 #include "render/gentle_flashes.h"
 
-// True when the show can play the music at path; a one-line error that says how to mend it otherwise.
-static bool MusicPlayable(const std::string& path, std::string& error) {
+bool MusicPlayable(const std::string& path, std::string& error) {
   constexpr const char* kMend = " (--allow-silence renders the show without music)";
   std::string reason;
   // A file that is not there or cannot be read: the reason alone says what is wrong.
@@ -36,6 +35,17 @@ static bool MusicPlayable(const std::string& path, std::string& error) {
     error = "cannot play the music " + path + ": it is not music kira can read" + kMend;
     return false;
   }
+  return true;
+}
+
+bool LearnMusicFrames(const std::string& path, int fps, int64_t& frames, std::string& error) {
+  int code = kAudioOk;
+  const std::unique_ptr<MusicFile> music = MusicFile::Open(path.c_str(), code);
+  if (music == nullptr) {
+    error = std::string("--seconds ") + kSecondsOfMusic + ": the music " + path + " cannot be played, so it has no length";
+    return false;
+  }
+  frames = MusicLengthFrames(music->Links(), fps);
   return true;
 }
 
@@ -230,15 +240,8 @@ static int ExamineCapturePaths(CaptureSession& session, std::string& error) {
 
   // The environment: music, ffmpeg, and outputs that exist but cannot be replaced.
   if (!options.allowSilence && !MusicPlayable(session.musicPath, error)) return kCaptureFailed;
-  if (options.untilMusicEnds) {
-    int code = kAudioOk;
-    const std::unique_ptr<MusicFile> music = MusicFile::Open(session.musicPath.c_str(), code);
-    if (music == nullptr) {
-      error = std::string("--seconds ") + kSecondsOfMusic + ": the music " + session.musicPath +
-              " cannot be played, so it has no length";
-      return kCaptureFailed;
-    }
-    session.options.frames = MusicLengthFrames(music->Links(), options.fps);
+  if (options.untilMusicEnds && !LearnMusicFrames(session.musicPath, options.fps, session.options.frames, error)) {
+    return kCaptureFailed;
   }
   if (!options.video.empty()) {
     session.videoProgram = FindProgram(kVideoEncoderProgram);
@@ -391,6 +394,10 @@ void PresentCapturedFrame(CaptureSession& session, const FrameValues& values, co
   }
   ++session.framesDone;
   AdvanceProgress(session.progress, session.framesDone);
+  if (options.progressLines) {
+    std::printf("%lld\n", static_cast<long long>(session.framesDone));
+    std::fflush(stdout);
+  }
 }
 
 void AbandonCapture(CaptureSession& session) {
@@ -400,8 +407,7 @@ void AbandonCapture(CaptureSession& session) {
   if (session.pngFolderMade) RemoveEmptyFolder(session.options.png);
 }
 
-// A size in bytes as people read it: 512 B, 3.4 kB, 12.0 MB, 1.2 GB.
-static std::string ReadableSize(int64_t bytes) {
+std::string ReadableSize(int64_t bytes) {
   char text[32];
   if (bytes < 1000) {
     std::snprintf(text, sizeof text, "%lld B", static_cast<long long>(bytes));

@@ -36,6 +36,11 @@ struct CaptureSession {
   std::string failure;        // Set when an output failed while the show ran
 };
 
+// True when the show can play the music at path; a one-line error that says how to mend it otherwise.
+bool MusicPlayable(const std::string& path, std::string& error);
+// The frames of the music at path at fps (as --seconds music takes them); false with a one-line error
+// when it cannot be played.
+bool LearnMusicFrames(const std::string& path, int fps, int64_t& frames, std::string& error);
 // Checks the arguments against the file system and prepares every output; kCaptureDone when
 // the capture can go ahead, else the exit status with a one-line error (nothing is left behind).
 int PrepareCapture(CaptureSession& session, std::string& error);
@@ -47,5 +52,7 @@ void PresentCapturedFrame(CaptureSession& session, const FrameValues& values, co
 int FinishCapture(CaptureSession& session, int showStatus);
 // Removes every unfinished output and a PNG folder this run made and left empty.
 void AbandonCapture(CaptureSession& session);
+// A size in bytes as people read it: 512 B, 3.4 kB, 12.0 MB, 1.2 GB.
+std::string ReadableSize(int64_t bytes);
 // The one line that ends a shown capture: frames, simulated and real seconds, outputs and sizes.
 std::string CaptureSummary(const CaptureSession& session, double realSeconds);

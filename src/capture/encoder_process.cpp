@@ -36,7 +36,7 @@ bool StartEncoderProcess(const std::string& program, const std::vector<std::stri
   std::string reason;
   // Started and noted at once, so that an interruption in between cannot miss it.
   HoldInterrupts();
-  const bool started = StartProcess(program, args, outputDescriptor, process, input, reason);
+  const bool started = StartProcess(program, args, outputDescriptor, -1, process, input, reason);
   if (started) RunningEncoder = process;
   ReleaseInterrupts();
   if (!started) error = "cannot start " + program + ": " + reason;

@@ -35,9 +35,10 @@ std::string WaitForEncoder(ProcessHandle& process);
 
 // The system's primitives under them.
 
-// Starts program as StartEncoderProcess says, without noting it; false with the system's reason.
+// Starts program as StartEncoderProcess says, without noting it, its standard error the
+// descriptor errorDescriptor (-1: ours, shared); false with the system's reason.
 bool StartProcess(const std::string& program, const std::vector<std::string>& args, int outputDescriptor,
-                  ProcessHandle& process, PipeHandle& input, std::string& reason);
+                  int errorDescriptor, ProcessHandle& process, PipeHandle& input, std::string& reason);
 // Waits until process has ended, without releasing it; how it ended after "ffmpeg ": empty
 // when it succeeded, "failed with exit status 1", "could not be waited for: ...".
 std::string WaitForProcess(ProcessHandle process);
@@ -52,6 +53,18 @@ void StopProcess(ProcessHandle process);
 size_t WritePipe(PipeHandle pipe, const char* bytes, size_t size, std::string& reason);
 // Closes a pipe's end.
 void ClosePipe(PipeHandle pipe);
+// Ends a capture of a batch that was asked to stop (on Windows it had the console's event
+// itself), letting it remove its unfinished files first, and waits for it; safe inside a
+// signal handler.
+void EndChildCapture(ProcessHandle process);
+// Makes a pipe as two descriptors that no started program inherits; false with the reason.
+bool MakePipe(int& readEnd, int& writeEnd, std::string& reason);
+// Reads up to size bytes from a pipe's read end: how many, 0 at its end or on a failure.
+size_t ReadPipe(int readEnd, char* bytes, size_t size);
+// Closes a descriptor of MakePipe.
+void ClosePipeDescriptor(int descriptor);
+// The full path of the running program's own file; empty when the system cannot tell.
+std::string RunningProgramPath();
 // The folders PATH names, in order, as the system reads it.
 std::vector<std::string> ProgramSearchFolders();
 // The file a program's name is looked for as: NAME.exe on Windows.

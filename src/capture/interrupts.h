@@ -15,6 +15,6 @@ void InstallInterruptHandlers();
 void HoldInterrupts();
 // Lets a held-back clean-up go ahead.
 void ReleaseInterrupts();
-// What every handler does before the process ends: stops ffmpeg, removes the unfinished
-// files and clears the progress bar; safe inside a signal handler.
+// What every handler does before the process ends: stops a batch's captures and ffmpeg,
+// removes the unfinished files and clears the progress bar; safe inside a signal handler.
 void CleanUpInterruptedCapture();

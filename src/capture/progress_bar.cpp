@@ -54,12 +54,17 @@ static double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-static void Draw(ProgressBar& bar) {
-  const std::string text = FormatProgress(bar.done, bar.total, bar.fps, SecondsSince(bar.start), TerminalColumns(kDefaultColumns));
+int ProgressColumns() { return TerminalColumns(kDefaultColumns); }
+
+void ShowProgressLine(const std::string& text) {
   // Set first: an interruption in the middle of the text still clears it.
   BarOnScreen = 1;
   std::fprintf(stderr, "%s%s", kClearLine, text.c_str());
   std::fflush(stderr);
+}
+
+static void Draw(ProgressBar& bar) {
+  ShowProgressLine(FormatProgress(bar.done, bar.total, bar.fps, SecondsSince(bar.start), ProgressColumns()));
 }
 
 void StartProgress(ProgressBar& bar, bool shown, int64_t total, int fps) {

@@ -18,6 +18,10 @@ struct ProgressBar {
 // The bar's text for done of total frames after realSeconds of work, at most width - 1
 // characters (the last column is left free so that no terminal wraps), without line control.
 std::string FormatProgress(int64_t done, int64_t total, int fps, double realSeconds, int width);
+// Columns the bar may fill: the terminal's width, or 80 when it does not tell.
+int ProgressColumns();
+// Draws text in place of the bar's line (as the batch draws its own).
+void ShowProgressLine(const std::string& text);
 // Starts timing; the bar is drawn only when shown.
 void StartProgress(ProgressBar& bar, bool shown, int64_t total, int fps);
 // Redraws the bar after done frames, at most a few times per second.

@@ -495,6 +495,19 @@ TEST_F(KiraCapture, AVideoTheDiskCannotHoldToTheEndIsAFailureAndTheOldOneStays) 
   }
 }
 
+// Starts kira-capture with arguments (the program first) without waiting for it.
+static pid_t StartCapture(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execv(kCapture.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
 // Each signal that ends a capture (a closed terminal's SIGHUP too) removes its files and
 // ends ffmpeg, and the capture waits for ffmpeg's end before its own, so that ffmpeg cannot
 // recreate a removed output afterwards. The test adopts whatever the capture leaves behind
@@ -508,14 +521,7 @@ TEST_F(KiraCapture, AnInterruptedCaptureLeavesNoFileBehind) {
     const std::string out = MakeTempFolder();
     const std::vector<std::string> arguments = {kCapture, "--music", music_, "--frames", "100000", "--trace",
                                                 out + "/trace.csv", "--video", out + "/show.mp4"};
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      execv(kCapture.c_str(), argv.data());
-      _exit(127);
-    }
+    const pid_t pid = StartCapture(arguments);
     // Waits until the capture has begun writing its files and has started ffmpeg, then
     // interrupts it.
     const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
@@ -534,6 +540,91 @@ TEST_F(KiraCapture, AnInterruptedCaptureLeavesNoFileBehind) {
     EXPECT_TRUE(FolderEntries(out).empty()) << "signal " << signal << " left " << FolderEntries(out).front();
   }
   prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// The frames of each stream of a video, "video=N audio=M"-like, as ffprobe counts them.
+static std::string VideoFrames(const std::string& video) {
+  const ProgramRun probe = RunProgram("/usr/bin/ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v",
+                                                           "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
+                                                           video});
+  return probe.status == 0 ? probe.output : "unreadable: " + probe.errors;
+}
+
+// A batch of songs of three formats and lengths: a video of each, as long as its song;
+// run again, it skips all three; a broken song among them is told, the others are made,
+// and the batch fails.
+TEST_F(KiraCapture, ABatchMakesAVideoOfEachSongAndSkipsWhatExists) {
+  const std::string songs = MakeTempFolder(), out = MakeTempFolder() + "/videos";
+  const std::string wav = songs + "/short.wav", flac = std::string(KIRA_MUSIC_TABLE) + "/sine.flac";
+  const ProgramRun made = RunProgram("/usr/bin/ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                                         "sine=frequency=258:duration=1.25", "-ac", "2", wav});
+  ASSERT_EQ(made.status, 0) << made.errors;
+  const std::vector<std::string> batch = {"--video-dir", out, "--fps", "20", "-j", "2", music_, flac, wav};
+  const ProgramRun first = RunProgram(kCapture, batch);
+  ASSERT_EQ(first.status, 0) << first.errors;
+  EXPECT_EQ(FolderEntries(out), (std::vector<std::string>{"music.mp4", "short.mp4", "sine.mp4"}));
+  // 2 s, 3 s and 1.25 s at 20 frames a second.
+  EXPECT_EQ(VideoFrames(out + "/music.mp4"), "40\n");
+  EXPECT_EQ(VideoFrames(out + "/sine.mp4"), "60\n");
+  EXPECT_EQ(VideoFrames(out + "/short.mp4"), "25\n");
+  EXPECT_NE(first.errors.find("3 songs in "), std::string::npos) << first.errors;
+  EXPECT_NE(first.errors.find("3 videos made in " + out), std::string::npos) << first.errors;
+
+  const std::string before = FileContents(out + "/sine.mp4");
+  const ProgramRun second = RunProgram(kCapture, batch);
+  EXPECT_EQ(second.status, 0) << second.errors;
+  for (const char* video : {"music.mp4", "short.mp4", "sine.mp4"}) {
+    EXPECT_NE(second.errors.find(out + "/" + video + " exists already"), std::string::npos) << second.errors;
+  }
+  EXPECT_NE(second.errors.find("0 videos made in " + out + " (0 B), 3 skipped, 0 failed"), std::string::npos)
+      << second.errors;
+  EXPECT_TRUE(FileContents(out + "/sine.mp4") == before);
+
+  const std::string broken = songs + "/broken.mp3", other = MakeTempFolder();
+  ASSERT_TRUE(WriteBytes(broken, "not music at all"));
+  const ProgramRun failing = RunProgram(kCapture, {"--video-dir", other, "--fps", "20", wav, broken, music_});
+  EXPECT_EQ(failing.status, 1) << failing.errors;
+  EXPECT_NE(failing.errors.find("cannot play the music " + broken), std::string::npos) << failing.errors;
+  EXPECT_NE(failing.errors.find("2 videos made in " + other), std::string::npos) << failing.errors;
+  EXPECT_EQ(FolderEntries(other), (std::vector<std::string>{"music.mp4", "short.mp4"}));
+}
+
+// A batch stopped while it works leaves whole videos only, and its captures are gone;
+// started again, it skips what was made and makes the rest.
+TEST_F(KiraCapture, AStoppedBatchLeavesOnlyWholeVideosAndResumes) {
+  const std::string songs = MakeTempFolder(), out = MakeTempFolder();
+  const std::string quick = songs + "/quick.ogg", slow = songs + "/slow.ogg";
+  ASSERT_TRUE(WriteOggVorbis(quick, 8000, 1, SineFrames(8000, 1, 2000, 258.4, 0.2, {0})));
+  ASSERT_TRUE(WriteOggVorbis(slow, 8000, 1, SineFrames(8000, 1, 8000 * 60, 258.4, 0.2, {0})));
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const std::vector<std::string> arguments = {kCapture, "--video-dir", out, "--fps", "10", "-j", "1",
+                                              quick, slow, quick};
+  const pid_t pid = StartCapture(arguments);
+  // The first video is made, and the second one's capture has begun to write.
+  const auto working = [&] {
+    const std::vector<std::string> names = FolderEntries(out);
+    return names.size() == 2 && names.back() == "quick.mp4";
+  };
+  for (int i = 0; i < 600 && !working(); ++i) usleep(20000);
+  ASSERT_TRUE(working()) << FolderEntries(out).size() << " files";
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  // Every capture and ffmpeg ended with it: the test, their reaper now, has none left.
+  while (waitpid(-1, nullptr, 0) > 0) {
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"quick.mp4"});
+  EXPECT_EQ(VideoFrames(out + "/quick.mp4"), "3\n");
+
+  const ProgramRun resumed = RunProgram(kCapture, {"--video-dir", out, "--fps", "10", "--seconds", "1", quick, slow, quick});
+  EXPECT_EQ(resumed.status, 0) << resumed.errors;
+  EXPECT_NE(resumed.errors.find("2 videos made in " + out), std::string::npos) << resumed.errors;
+  EXPECT_NE(resumed.errors.find("1 skipped"), std::string::npos) << resumed.errors;
+  EXPECT_EQ(FolderEntries(out), (std::vector<std::string>{"quick-2.mp4", "quick.mp4", "slow.mp4"}));
 }
 
 // A Ctrl-C while ffmpeg finishes the video comes before any output is put in place: neither

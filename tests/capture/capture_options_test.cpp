@@ -14,7 +14,7 @@ static CaptureParse ParseExactly(std::vector<const char*> args) {
 // True when args ask for an output.
 static bool HasOutput(const std::vector<const char*>& args) {
   for (const std::string arg : args) {
-    for (const std::string output : {"--trace", "--video", "--png"}) {
+    for (const std::string output : {"--trace", "--video", "--png", "--video-dir"}) {
       if (arg == output || arg.rfind(output + "=", 0) == 0) return true;
     }
   }
@@ -162,6 +162,14 @@ TEST(ParseCaptureOptions, RejectsBadArgumentsWithOneClearLine) {
       {{"--png", "d", "--size", "8193x100"}, "--size"},
       {{"--png", "d", "--size", "19201080"}, "--size"},
       {{"--video", "v.mp4", "--size", "1921x1080"}, "must be even"},
+      {{"--video-dir", "out"}, "--video-dir needs music files"},
+      {{"--video-dir", "out", "--video", "v.mp4", "a.ogg"}, "--video cannot be given with --video-dir"},
+      {{"--video-dir", "out", "--music", "m.ogg", "a.ogg"}, "--music cannot be given with --video-dir"},
+      {{"--video-dir", "out", "-j", "0", "a.ogg"}, "-j: \"0\" is not a whole number from 1 to 64"},
+      {{"--video-dir", "out", "-j65", "a.ogg"}, "-j"},
+      {{"--video-dir", "out", "-j", "a.ogg"}, "-j"},
+      {{"-j", "2"}, "-j needs --video-dir"},
+      {{"--png", "d", "a.ogg"}, "unexpected argument \"a.ogg\": kira-capture takes music files only with --video-dir"},
   };
   for (const auto& c : cases) {
     const CaptureParse parse = Parse(c.args);

@@ -27,8 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CaptureOptions& options = parse.options;
     if (options.fps < 1 || options.fps > kMaxCaptureFps || options.frames < 0) __builtin_trap();
     if (options.videoQuality < 0 || options.videoQuality > kMaxVideoQuality) __builtin_trap();
-    // Help and version aside, an accepted command line writes something.
-    if (!options.help && !options.version && options.video.empty() && options.png.empty() && options.trace.empty()) {
+    // Help and version aside, an accepted command line writes something: a batch, videos of its songs.
+    if (!options.help && !options.version && options.video.empty() && options.png.empty() && options.trace.empty() &&
+        options.videoDir.empty()) {
+      __builtin_trap();
+    }
+    if (!options.help && !options.version && !options.videoDir.empty() && options.songs.empty()) __builtin_trap();
+    if (options.jobs < 0 || options.jobs > kMaxBatchJobs) __builtin_trap();
+    if (options.outputWidth < 1 || options.outputWidth > kMaxOutputSide || options.outputHeight < 1 ||
+        options.outputHeight > kMaxOutputSide) {
+      __builtin_trap();
+    }
+    // H.264 in 4:2:0 takes even sizes only.
+    if ((!options.video.empty() || !options.videoDir.empty()) && (options.outputWidth % 2 || options.outputHeight % 2)) {
       __builtin_trap();
     }
     for (size_t i = 1; i < options.keys.size(); ++i) {

@@ -41,7 +41,7 @@ check() {
   fi
 }
 
-check "kira-capture --vi" "--video"
+check "kira-capture --vi" "--video --video-dir"
 check "kira-capture --ver" "--version"
 check "kira-capture --png" "--png --png-frames"
 check "kira-capture --music " "frames song.ogg"
@@ -54,6 +54,9 @@ check "kira-capture --seconds 2 --tr" "--trace"
 check "kira-capture --gen" "--gentle"
 check "kira-capture --size " "1080p 1440p 2160p"
 check "kira-capture --size 1 --int" "--integer-scale"
+check "kira-capture --video-dir " "frames"
+check "kira-capture --video-dir frames s" "show.mkv show.mp4 song.mp3 song.ogg"
+check "kira-capture s" ""
 if [ $# -ge 4 ]; then
   check "kira --int" "--integer-scale"
   check "kira --integer-scale --unp" "--unpaced"

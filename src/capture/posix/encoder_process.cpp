@@ -18,7 +18,7 @@ extern char** environ;
 constexpr int kPipeBytes = 1 << 20;  // Pipe buffer to ffmpeg: fewer switches per 3 MB frame
 
 bool StartProcess(const std::string& program, const std::vector<std::string>& args, int outputDescriptor,
-                  ProcessHandle& process, PipeHandle& input, std::string& reason) {
+                  int errorDescriptor, ProcessHandle& process, PipeHandle& input, std::string& reason) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
     reason = std::strerror(errno);
@@ -38,6 +38,7 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
   if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+  if (errorDescriptor >= 0) posix_spawn_file_actions_adddup2(&actions, errorDescriptor, STDERR_FILENO);
   // The program starts with no signal blocked, whatever is held here meanwhile.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -85,6 +86,39 @@ void KillProcess(ProcessHandle process) {
 }
 
 void StopProcess(ProcessHandle process) { kill(static_cast<pid_t>(process), SIGTERM); }
+
+void EndChildCapture(ProcessHandle process) {
+  StopProcess(process);
+  ReleaseProcess(process);
+}
+
+bool MakePipe(int& readEnd, int& writeEnd, std::string& reason) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  readEnd = ends[0];
+  writeEnd = ends[1];
+  return true;
+}
+
+size_t ReadPipe(int readEnd, char* bytes, size_t size) {
+  for (;;) {
+    const ssize_t got = read(readEnd, bytes, size);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) return 0;
+  }
+}
+
+void ClosePipeDescriptor(int descriptor) { close(descriptor); }
+
+std::string RunningProgramPath() {
+  // The kernel names the program's file, however it was started.
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : "";
+}
 
 size_t WritePipe(PipeHandle pipe, const char* bytes, size_t size, std::string& reason) {
   for (;;) {

@@ -35,8 +35,14 @@ static bool Ignored(int signal) {
 void InstallInterruptHandlers() {
   // A stopped ffmpeg shows as a failed write, not as the end of this process.
   std::signal(SIGPIPE, SIG_IGN);
+  // One clean-up at a time: a second interruption (a batch's capture gets the terminal's
+  // Ctrl-C and its batch's request to stop) waits for the first, which ends the process.
+  struct sigaction interrupted {};
+  interrupted.sa_handler = Interrupted;
+  sigemptyset(&interrupted.sa_mask);
+  for (int signal : kInterruptSignals) sigaddset(&interrupted.sa_mask, signal);
   for (int signal : kInterruptSignals) {
-    if (!Ignored(signal)) std::signal(signal, Interrupted);
+    if (!Ignored(signal)) sigaction(signal, &interrupted, nullptr);
   }
   for (int signal : kFaultSignals) {
 #if defined(__SANITIZE_ADDRESS__)

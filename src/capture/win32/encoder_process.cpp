@@ -4,14 +4,18 @@
 // input, a job that ends it with us, TerminateProcess to stop it.
 
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "capture/win32/win32_text.h"
 
 constexpr DWORD kPipeBytes = 1 << 20;  // Pipe buffer to ffmpeg: fewer switches per 3 MB frame
 constexpr UINT kKilledStatus = 1;      // Exit status of a process stopped from here
+constexpr DWORD kChildCleanUpMs = 10000;  // Time a stopped capture of a batch has to remove its files
 
 // One argument as the C runtime's command-line parser (and CommandLineToArgvW) reads it
 // back: quoted when it holds a space, a tab or a quote or is empty, with the backslashes
@@ -62,7 +66,7 @@ static HANDLE InheritableCopy(HANDLE handle) {
 }
 
 bool StartProcess(const std::string& program, const std::vector<std::string>& args, int outputDescriptor,
-                  ProcessHandle& process, PipeHandle& input, std::string& reason) {
+                  int errorDescriptor, ProcessHandle& process, PipeHandle& input, std::string& reason) {
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE childInput = nullptr, frames = nullptr;
   // The read end is the child's; ours, the write end, stays out of every child.
@@ -77,7 +81,8 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
           ? InheritableCopy(reinterpret_cast<HANDLE>(_get_osfhandle(outputDescriptor)))
           : CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
   // Standard error is shared so that ffmpeg's own report reaches the user.
-  const HANDLE errors = InheritableCopy(GetStdHandle(STD_ERROR_HANDLE));
+  const HANDLE errors = InheritableCopy(errorDescriptor >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(errorDescriptor))
+                                                             : GetStdHandle(STD_ERROR_HANDLE));
 
   std::wstring commandLine;
   for (const std::string& arg : args) commandLine += (commandLine.empty() ? L"" : L" ") + QuotedForCommandLine(WideText(arg));
@@ -155,6 +160,44 @@ void KillProcess(ProcessHandle process) {
 }
 
 void StopProcess(ProcessHandle process) { TerminateProcess(reinterpret_cast<HANDLE>(process), kKilledStatus); }
+
+void EndChildCapture(ProcessHandle process) {
+  // It had the console's event too, and cleans up on its own; ended only when it does not.
+  const HANDLE handle = reinterpret_cast<HANDLE>(process);
+  if (WaitForSingleObject(handle, kChildCleanUpMs) != WAIT_OBJECT_0) KillProcess(process);
+}
+
+bool MakePipe(int& readEnd, int& writeEnd, std::string& reason) {
+  int ends[2];
+  if (_pipe(ends, kPipeBytes, _O_BINARY | _O_NOINHERIT) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  readEnd = ends[0];
+  writeEnd = ends[1];
+  return true;
+}
+
+size_t ReadPipe(int readEnd, char* bytes, size_t size) {
+  const int piece = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
+  const int got = _read(readEnd, bytes, static_cast<unsigned>(piece));
+  return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
+void ClosePipeDescriptor(int descriptor) { _close(descriptor); }
+
+std::string RunningProgramPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return "";
+    if (length < path.size()) {
+      path.resize(length);
+      return Utf8Text(path);
+    }
+    path.resize(path.size() * 2);
+  }
+}
 
 size_t WritePipe(PipeHandle pipe, const char* bytes, size_t size, std::string& reason) {
   const DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
