@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # kira-capture.exe's face under Wine: the video needs ffmpeg.exe in PATH (one line when it
-# is missing), a fake ffmpeg.exe found there gets every frame and writes the video, and an
-# existing output is replaced only with -y; all in a folder with a space and non-ASCII letters.
+# is missing), a fake ffmpeg.exe found there gets every frame and writes the video, an
+# existing output is replaced only with -y, and a batch makes a video of each song (its
+# captures started as programs of their own) and skips them when run again; all in a
+# folder with a space and non-ASCII letters.
 #   capture_program.sh CAPTURE_EXE FAKE_FFMPEG_EXE WRITE_TEST_OGG
 set -uo pipefail
 capture=$1 fake=$2 write_ogg=$3
@@ -59,4 +61,23 @@ capture --trace "$(windows "$out/trace.csv")" -y
 check "with -y: status 0" test $? -eq 0
 check "with -y: replaced by the whole trace" test "$(wc -l <"$out/trace.csv")" -eq 3
 check "with -y: no temporary file left" test "$(ls -A "$out" | tr '\n' ' ')" = "show.mp4 trace.csv "
+# A batch: each song's capture is this program started again, its lines and frame counts
+# read back on a pipe; a song that cannot be played fails alone.
+cp "$work/music.ogg" "$work/zwei ü.ogg"
+echo "not music" >"$work/broken.ogg"
+batch() {
+  "$run" "$capture" --video-dir "$(windows "$out/videos")" --frames 2 -j 2 "$@" 2>"$work/errors.crlf"
+  local status=$?
+  tr -d '\r' <"$work/errors.crlf" >"$work/errors"
+  return $status
+}
+batch "$(windows "$work/music.ogg")" "$(windows "$work/zwei ü.ogg")"
+check "a batch of two songs: status 0" test $? -eq 0
+check "a batch of two songs: both videos made" test "$(ls -A "$out/videos" | tr '\n' ' ')" = "music.mp4 zwei ü.mp4 "
+check "a batch of two songs: its summary" grep -q "^kira-capture: 2 songs in .*: 2 videos made in" "$work/errors"
+check "a batch of two songs: each capture got every frame" grep -qx "stdin $((2 * 1024 * 768 * 4))" "$work/ffmpeg.log"
+batch "$(windows "$work/music.ogg")" "$(windows "$work/broken.ogg")" "$(windows "$work/zwei ü.ogg")"
+check "a batch again with a broken song: status 1" test $? -eq 1
+check "a batch again: the made videos skipped" grep -q "2 skipped, 1 failed" "$work/errors"
+check "a batch again: the broken song told" grep -q "cannot play the music .*broken.ogg" "$work/errors"
 exit $((failures > 0))
