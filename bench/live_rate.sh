@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Frames per second and CPU use of the live show in a 1024x768 window under its own Xvfb,
-# or with --fullscreen in full screen on a 1920x1080 Xvfb under openbox, over a fixed span
-# of the show (10 s unless LIVE_RATE_SECONDS says otherwise).
+# Steps and frames per second and CPU use of the live show in a 1024x768 window under its
+# own Xvfb, or with --fullscreen in full screen on a 1920x1080 Xvfb under openbox, over a
+# fixed span of the show (10 s unless LIVE_RATE_SECONDS says otherwise). Xvfb reports no
+# refresh rate (60 Hz is assumed); KIRA_REFRESH_RATE=HZ plays a display of another.
 #   bench/live_rate.sh [--fullscreen] KIRA MUSIC [kira arguments...]
 # e.g. bench/live_rate.sh build/kira build/show/qx-kirara.ogg
 #      bench/live_rate.sh build/kira build/show/qx-kirara.ogg --unpaced
+#      KIRA_REFRESH_RATE=144 bench/live_rate.sh build/kira build/show/qx-kirara.ogg --rate 30
 #      bench/live_rate.sh --fullscreen build/kira build/show/qx-kirara.ogg --integer-scale
-# Frames are counted by the display kit itself (KIRA_PRESENT_STATS); CPU is the user and
-# system time of the kira process (one core = 100 %), and of the X server beside it.
+# Steps (frames the show finished) and presents are counted by the display kit itself
+# (KIRA_PRESENT_STATS), over the whole show; CPU is the user and system time of the kira
+# process (one core = 100 %), and of the X server beside it, over the span.
 set -euo pipefail
 
 fullscreen=0
@@ -103,11 +106,14 @@ wait "$kira_pid" || fail "kira ended with exit code $?"
 kira_pid=""
 
 stats=$(grep -E -m1 '^display: .* frames presented in .* s, (un)?paced$' "$work/stderr") || fail "kira reported no present count"
-awk -v stats="$stats" -v ks="$kira_start" -v ke="$kira_end" -v xs="$xvfb_start" -v xe="$xvfb_end" \
+steps=$(grep -E -m1 '^display: [0-9]+ steps in [0-9.]+ s$' "$work/stderr") || fail "kira reported no step count"
+awk -v stats="$stats" -v steps="$steps" -v ks="$kira_start" -v ke="$kira_end" -v xs="$xvfb_start" -v xe="$xvfb_end" \
     -v t0="$start_ns" -v t1="$end_ns" -v hz="$hz" 'BEGIN {
   split(stats, f, " ")
   frames = f[2]; seconds = f[6]
+  split(steps, g, " ")
   wall = (t1 - t0) / 1e9
+  printf "steps per second: %.1f (%d steps in %.2f s)\n", (g[2] - 1) / g[5], g[2], g[5]
   printf "frames per second: %.1f (%d frames in %.2f s)\n", (frames - 1) / seconds, frames, seconds
   printf "kira CPU: %.1f %% of one core; X server CPU: %.1f %% (over %.1f s)\n",
          100 * (ke - ks) / hz / wall, 100 * (xe - xs) / hz / wall, wall

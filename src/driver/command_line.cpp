@@ -35,6 +35,59 @@ static bool SetChoice(std::string_view argument, PresetChoices& choices) {
   return false;
 }
 
+// The options that take a whole number, its range, what it counts and where it goes.
+static const struct {
+  const char* name;
+  int least, most;
+  const char* unit;
+  int ShowArguments::*value;
+} kNumberOptions[] = {
+    {"--rate", kMinStepsPerSecond, kMaxStepsPerSecond, "", &ShowArguments::rate},
+    {"--audio-delay", -kMaxAudioDelayMs, kMaxAudioDelayMs, " of milliseconds", &ShowArguments::audioDelayMs},
+};
+
+// A whole decimal number from least to most, with a sign for a negative one.
+static bool ParseWhole(std::string_view text, int least, int most, int& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > 9) return false;
+  long number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  if (negative) number = -number;
+  if (number < least || number > most) return false;
+  value = static_cast<int>(number);
+  return true;
+}
+
+// Takes the value of a number option: what follows "=" in argument, else the next
+// argument; false with the error set when there is none or it is out of range.
+static bool TakeNumber(std::string_view argument, int argc, const char* const* argv, int& i, ShowArguments& arguments) {
+  const size_t equals = argument.find('=');
+  const std::string_view name = argument.substr(0, equals);
+  for (const auto& option : kNumberOptions) {
+    if (name != option.name) continue;
+    std::string_view text;
+    if (equals != std::string_view::npos) {
+      text = argument.substr(equals + 1);
+    } else if (i + 1 < argc && argv[i + 1] != nullptr) {
+      text = argv[++i];
+    } else {
+      arguments.error = std::string(name) + " needs a value";
+      return false;
+    }
+    if (!ParseWhole(text, option.least, option.most, arguments.*option.value)) {
+      arguments.error = std::string(name) + ": " + QuotedArgument(text) + " is not a whole number" + option.unit +
+                        " from " + std::to_string(option.least) + " to " + std::to_string(option.most);
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
 ShowArguments ParseShowArguments(int argc, const char* const* argv) {
   ShowArguments arguments;
   bool optionsEnded = false;
@@ -44,6 +97,8 @@ ShowArguments ParseShowArguments(int argc, const char* const* argv) {
     // A lone "-" is a file name, as GNU tools take it.
     const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
     if (isOption) {
+      if (TakeNumber(argument, argc, argv, i, arguments)) continue;
+      if (!arguments.error.empty()) return arguments;
       if (argument == "--") {
         optionsEnded = true;
       } else if (argument == "-h" || argument == "--help") {
@@ -62,7 +117,7 @@ ShowArguments ParseShowArguments(int argc, const char* const* argv) {
                  name.size() < argument.size() &&
                  (name == "--help" || name == "--version" || name == "--unpaced" || name == "--integer-scale" ||
                   name == "--gentle" || SetChoice(name, arguments.choices))) {
-        // Every option of kira is a switch.
+        // Every other option of kira is a switch.
         arguments.error = std::string(name) + " takes no value";
         return arguments;
       } else {
@@ -119,8 +174,15 @@ tick the dialog's boxes beforehand; with --no-dialog the show starts at once.
   --gentle     for viewers sensitive to flashing light: flash pictures are
                held and faded in and the background follows the bass slowly,
                so that nothing flashes more than three times a second
-  --unpaced    draw frames as fast as the machine can instead of one for each
-               refresh of the display; the figure then grows far faster
+  --rate N     make N steps of the show a second, from 10 to 240 (60 unless
+               told otherwise), whatever the display's refresh rate; the figure
+               grows once a step, so the show is the same on every display
+  --audio-delay MS
+               for speakers that play later than the computer knows (Bluetooth,
+               a television): show the picture MS milliseconds later, from
+               -1000 to 1000 (negative: earlier)
+  --unpaced    draw frames as fast as the machine can instead of 60 a second;
+               the figure then grows far faster
   --integer-scale
                in full screen, enlarge the frame only by the largest whole
                multiple that fits, with black bars on all sides, so that every

@@ -5,6 +5,10 @@
 
 #include "driver/startup.h"
 
+constexpr int kMinStepsPerSecond = 10;      // Fewest that --rate takes
+constexpr int kMaxStepsPerSecond = 240;     // Most that --rate takes
+constexpr int kMaxAudioDelayMs = 1000;      // --audio-delay takes -1000 to 1000 milliseconds
+
 // What kira was asked to do.
 struct ShowArguments {
   bool help = false;     // -h, --help: print the usage and do nothing else
@@ -12,6 +16,8 @@ struct ShowArguments {
   bool unpaced = false;  // --unpaced: present every frame at once instead of on the display's refresh
   bool integerScale = false;  // --integer-scale: a full screen scales by a whole multiple only
   bool gentle = false;   // --gentle: keep the show within the flash thresholds
+  int rate = 0;          // --rate N: the show's steps per second; 0: the display kit's own, 60
+  int audioDelayMs = 0;  // --audio-delay MS: how much later than the system knows the sound is heard
   PresetChoices choices;  // --fullscreen, --windowed, --loop, --no-sound, --overlay, --no-dialog
   std::string music;     // MUSIC: the music file to play; empty: the show's own choice
   std::string error;     // A one-line usage error; empty when the command line is sound

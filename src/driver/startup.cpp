@@ -126,7 +126,9 @@ int RunShow(InstanceHandle instance, bool diagnostics) {
 
 int RunShowAsChosen(const ShowArguments& arguments, const char* musicPath) {
   SetPresentPacing(!arguments.unpaced);
+  if (arguments.rate != 0) SetShowRate(arguments.rate);
   SetIntegerScale(arguments.integerScale);
+  SetAudioDelayMs(arguments.audioDelayMs);
   GentleOption = arguments.gentle;
   MusicPath = musicPath;
   ShowPresets = arguments.choices;

@@ -30,6 +30,6 @@ extern void (*MusicFailureReport)(const char* path, int code);
 int RunShow(InstanceHandle instance, bool diagnostics);
 
 struct ShowArguments;
-// Runs the show as a command line chose it (pacing, scaling, gentle mode, the dialog's
-// presets), playing the music at musicPath, which must outlive it; for kira's mains.
+// Runs the show as a command line chose it (pacing and its rate, scaling, the sound's
+// delay, gentle mode, the dialog's presets), playing the music at musicPath, which must outlive it; for kira's mains.
 int RunShowAsChosen(const ShowArguments& arguments, const char* musicPath);

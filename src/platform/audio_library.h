@@ -35,6 +35,10 @@ bool BASS_Stop();
 // Releases everything the library holds; harmless when repeated or before init.
 bool BASS_Free();
 
+// Not the library's own: how much later than the output reports the sound is heard (a
+// Bluetooth speaker, a television), so that the spectrum follows what is heard; 0 at first.
+void SetAudioDelayMs(int delayMs);
+
 // Error codes of BASS_ErrorGetCode.
 constexpr int kAudioOk = 0;               // No failure
 constexpr int kAudioErrorInit = 8;        // The library was not initialised

@@ -12,10 +12,13 @@ class PixelFormat;
 constexpr int kEscapeKey = 27;  // Escape's key code; a request to close the window reads as Escape too
 
 // How a console shows frames, as the program's options say; each takes effect at the next Open.
-// Whether Update waits for the display's next refresh (the default) or shows the frame at once.
+// Whether Update paces the show (its steps at their rate, the newest frame at each refresh of
+// the display; the default) or shows every frame at once.
 void SetPresentPacing(bool paced);
 // Whether a full screen scales the frame by the largest whole multiple that fits (off by default).
 void SetIntegerScale(bool integer);
+// The show's steps a second (60 by default), which a paced console keeps whatever the display's refresh rate.
+void SetShowRate(int stepsPerSecond);
 
 // The kit's error: carries a message saying what failed and why.
 class DynamicError {

@@ -156,3 +156,41 @@ TEST(CommandLineTest, GentleIsAFlag) {
   const char* valued[] = {"kira", "--gentle=1"};
   EXPECT_EQ(ParseShowArguments(2, valued).error, "--gentle takes no value");
 }
+
+// --rate and --audio-delay take a whole number in their range, as the next argument or
+// after "=", and refuse anything else with one line that says what they take.
+TEST(CommandLineTest, RateAndAudioDelayTakeWholeNumbersInTheirRange) {
+  const struct {
+    std::vector<const char*> arguments;  // After the program's name
+    int rate, delayMs;
+    const char* music;
+    const char* error;
+  } cases[] = {
+      {{}, 0, 0, "", ""},
+      {{"--rate", "30"}, 30, 0, "", ""},
+      {{"--rate=240", "song.ogg"}, 240, 0, "song.ogg", ""},
+      {{"--rate", "10", "--audio-delay", "-1000"}, 10, -1000, "", ""},
+      {{"--audio-delay=1000", "--", "--rate"}, 0, 1000, "--rate", ""},
+      {{"--audio-delay", "0150"}, 0, 150, "", ""},
+      {{"--rate", "9"}, 0, 0, "", "--rate: \"9\" is not a whole number from 10 to 240"},
+      {{"--rate=241"}, 0, 0, "", "--rate: \"241\" is not a whole number from 10 to 240"},
+      {{"--rate", "60.5"}, 0, 0, "", "--rate: \"60.5\" is not a whole number from 10 to 240"},
+      {{"--rate="}, 0, 0, "", "--rate: \"\" is not a whole number from 10 to 240"},
+      {{"--rate", "song.ogg"}, 0, 0, "", "--rate: \"song.ogg\" is not a whole number from 10 to 240"},
+      {{"--rate"}, 0, 0, "", "--rate needs a value"},
+      {{"--audio-delay", "-1001"}, 0, 0, "",
+       "--audio-delay: \"-1001\" is not a whole number of milliseconds from -1000 to 1000"},
+      {{"--audio-delay", "99999999999"}, 0, 0, "",
+       "--audio-delay: \"99999999999\" is not a whole number of milliseconds from -1000 to 1000"},
+      {{"--audio-delay", "-"}, 0, 0, "", "--audio-delay: \"-\" is not a whole number of milliseconds from -1000 to 1000"},
+      {{"--audio-delay"}, 0, 0, "", "--audio-delay needs a value"},
+  };
+  for (const auto& c : cases) {
+    const ShowArguments parsed = Parse(c.arguments);
+    EXPECT_EQ(parsed.error, c.error) << Label(c.arguments);
+    if (!parsed.error.empty()) continue;
+    EXPECT_EQ(parsed.rate, c.rate) << Label(c.arguments);
+    EXPECT_EQ(parsed.audioDelayMs, c.delayMs) << Label(c.arguments);
+    EXPECT_EQ(parsed.music, c.music) << Label(c.arguments);
+  }
+}

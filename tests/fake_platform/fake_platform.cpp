@@ -125,6 +125,8 @@ uint32_t BASS_GetVersion() {
   return Script.version;
 }
 
+void SetAudioDelayMs(int delayMs) { Call("SetAudioDelayMs", std::to_string(delayMs)); }
+
 bool BASS_Init(int device, uint32_t frequency, uint32_t flags, WindowHandle) {
   Log("BASS_Init(" + std::to_string(device) + "," + std::to_string(frequency) + "," + std::to_string(flags) + ")");
   return Script.initSucceeds;
@@ -229,6 +231,8 @@ DisplayConsole::~DisplayConsole() {
 void SetPresentPacing(bool paced) { Call("SetPresentPacing", paced ? "1" : "0"); }
 
 void SetIntegerScale(bool integer) { Call("SetIntegerScale", integer ? "1" : "0"); }
+
+void SetShowRate(int stepsPerSecond) { Call("SetShowRate", std::to_string(stepsPerSecond)); }
 
 bool DisplayConsole::Option(const char* text) {
   Call("console.Option", text);

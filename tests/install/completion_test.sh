@@ -62,5 +62,9 @@ if [ $# -ge 4 ]; then
   check "kira --integer-scale --unp" "--unpaced"
   check "kira " "frames song.ogg"
   check "kira --gen" "--gentle"
+  check "kira --ra" "--rate"
+  check "kira --audio" "--audio-delay"
+  check "kira --rate " ""
+  check "kira --audio-delay " ""
 fi
 [ "$failures" -eq 0 ]

@@ -213,10 +213,11 @@ struct PresentCost {
   long waits = 0;
 };
 
-// Opens a window on SDL's off-screen driver (which reports no refresh rate: 60 Hz) with
-// the pacing given, and presents frames in a row.
-static PresentCost PresentFrames(bool paced, int frames) {
+// Opens a window on SDL's off-screen driver (which reports no refresh rate: 60 Hz, unless
+// refreshHz says another) with the pacing given, and presents frames in a row.
+static PresentCost PresentFrames(bool paced, int frames, int refreshHz = 0) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
+  if (refreshHz > 0) setenv("KIRA_REFRESH_RATE", std::to_string(refreshHz).c_str(), 1);
   SetPresentPacing(paced);
   PixelFormat format(32, kRed, kGreen, kBlue, 0);
   DisplayConsole console;
@@ -233,6 +234,7 @@ static PresentCost PresentFrames(bool paced, int frames) {
   console.Close();
   SetPresentPacing(true);
   unsetenv("SDL_VIDEODRIVER");
+  unsetenv("KIRA_REFRESH_RATE");
   return {elapsed.count(), after.ru_nvcsw - before.ru_nvcsw};
 }
 
@@ -247,4 +249,16 @@ TEST(DisplayConsole, PacedFramesWaitForTheRefreshAndUnpacedOnesNever) {
   EXPECT_GE(paced.seconds, 0.49) << paced.waits << " waits";
   const PresentCost unpaced = PresentFrames(false, kFrames);
   EXPECT_LT(unpaced.waits, kFrames / 3) << unpaced.seconds << " s";
+}
+
+// The show's steps keep their rate on a display of any refresh rate, faster or slower,
+// and at the rate the show is given: 31 steps take half a second at 60 a second, a whole
+// one at 30. Only lower bounds, which no busy machine can break; the rule itself is
+// checked on a made-up clock in present_pacing_test.
+TEST(DisplayConsole, StepsKeepTheShowsRateWhateverTheRefresh) {
+  constexpr int kFrames = 31;
+  for (const int hz : {30, 240}) EXPECT_GE(PresentFrames(true, kFrames, hz).seconds, 0.49) << hz << " Hz";
+  SetShowRate(30);
+  EXPECT_GE(PresentFrames(true, kFrames, 144).seconds, 0.99) << "--rate 30 at 144 Hz";
+  SetShowRate(60);
 }

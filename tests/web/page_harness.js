@@ -104,8 +104,9 @@ async function freePort() {
   return port;
 }
 
-// Chromium or Firefox through puppeteer-core; a page as the tests use it.
-async function startPuppeteer() {
+// Chromium or Firefox through puppeteer-core (Chromium with chromiumArgs besides our own);
+// a page as the tests use it.
+async function startPuppeteer(chromiumArgs) {
   const puppeteer = require('puppeteer-core');
   const root = process.getuid?.() === 0;
   const browser = await puppeteer.launch(kEngine === 'firefox' ? {
@@ -118,7 +119,7 @@ async function startPuppeteer() {
     executablePath: process.env.KIRA_CHROMIUM || onPath(['chromium', 'chromium-browser'], '/usr/bin/chromium'),
     headless: true,
     // Chromium's sandbox refuses to start as root; for anyone else it stays on.
-    args: ['--mute-audio', ...(root ? ['--no-sandbox'] : [])],
+    args: ['--mute-audio', ...(root ? ['--no-sandbox'] : []), ...chromiumArgs],
   });
   return {
     async newPage(url, {width, height, touch}) {
@@ -234,14 +235,15 @@ async function startWebKit() {
   }
 }
 
-// The site served and a browser started; open(query, options) loads the page in a new tab
-// ({width, height} 1024 x 768 unless said, touch for a phone's) and waits until the
-// program has taken the dialog over (ready: false to leave that to the test).
-async function start(root) {
+// The site served and a browser started (Chromium with chromiumArgs besides our own);
+// open(query, options) loads the page in a new tab ({width, height} 1024 x 768 unless
+// said, touch for a phone's) and waits until the program has taken the dialog over
+// (ready: false to leave that to the test).
+async function start(root, chromiumArgs = []) {
   const server = await serve(root);
   let browser;
   try {
-    browser = kEngine === 'webkit' ? await startWebKit() : await startPuppeteer();
+    browser = kEngine === 'webkit' ? await startWebKit() : await startPuppeteer(chromiumArgs);
   } catch (error) {
     await server.close();
     throw error;

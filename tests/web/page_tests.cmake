@@ -13,3 +13,8 @@ foreach(engine chromium firefox webkit)
       ENVIRONMENT "NODE_PATH=${page_modules}/node_modules;KIRA_WEB_SITE=${CMAKE_BINARY_DIR}/kira-web;KIRA_BROWSER=${engine};KIRA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output/page")
   endforeach()
 endforeach()
+# The page's pace where animation frames come as fast as the browser makes them: Chromium's
+# switches lift its frame-rate limit, which the other engines cannot.
+add_test(NAME kira_web_page_pacing_chromium COMMAND node --test ${CMAKE_CURRENT_SOURCE_DIR}/page_pacing_test.js)
+set_tests_properties(kira_web_page_pacing_chromium PROPERTIES FIXTURES_REQUIRED kira_web_page TIMEOUT 300
+  ENVIRONMENT "NODE_PATH=${page_modules}/node_modules;KIRA_WEB_SITE=${CMAKE_BINARY_DIR}/kira-web;KIRA_BROWSER=chromium")

@@ -48,3 +48,6 @@ void SelectAudioBackend(const AudioBackend* backend);
 // Releases everything the library holds and forgets its last error and its handles, as at
 // start; the platform's own back end is selected again. For a fresh run in one process.
 void ResetAudioLibrary();
+// How much later than its output reports the sound is heard (SetAudioDelayMs: a Bluetooth
+// speaker, a television); a source that plays to the user allows for it in its heard-now.
+int AudioDelayMs();

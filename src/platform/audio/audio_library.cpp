@@ -26,6 +26,7 @@ struct AudioLibrary {
   std::map<StreamHandle, std::unique_ptr<AudioSource>> streams;
   StreamHandle lastHandle = 0;
   std::unique_ptr<SpectrumAnalyser> analyser;
+  int delayMs = 0;  // How much later than the output reports the sound is heard
 };
 
 static AudioLibrary& Library() {
@@ -140,10 +141,15 @@ bool BASS_Free() {
 
 void SelectAudioBackend(const AudioBackend* backend) { Library().selected = backend; }
 
+void SetAudioDelayMs(int delayMs) { Library().delayMs = delayMs; }
+
+int AudioDelayMs() { return Library().delayMs; }
+
 void ResetAudioLibrary() {
   BASS_Free();
   AudioLibrary& library = Library();
   library.selected = nullptr;
   library.lastHandle = 0;
   library.lastError = kAudioOk;
+  library.delayMs = 0;
 }

@@ -19,11 +19,13 @@ struct ConsoleSettings {
   int height;
   bool fullscreen;    // "fullscreen output" was the last of it and "windowed output"
   bool hideCursor;    // "hide cursor" was asked for
-  bool paced;         // Present waits for the display's next refresh (SetPresentPacing)
+  bool paced;         // Present keeps the show's steps and the display's refreshes (SetPresentPacing)
   bool integerScale;  // A full screen scales by whole multiples (SetIntegerScale)
+  int stepsPerSecond; // The show's steps a second when paced (SetShowRate), 1 or more
 };
 
-constexpr int kMaxConsoleSide = 16384;  // Largest width or height a console or surface takes
+constexpr int kMaxConsoleSide = 16384;       // Largest width or height a console or surface takes
+constexpr int kDefaultStepsPerSecond = 60;   // The show's steps a second unless SetShowRate says otherwise
 
 // One open console's output: a window, a canvas, a hand-off. Closed by destruction.
 class ConsoleOutput {

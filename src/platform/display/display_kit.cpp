@@ -1,6 +1,7 @@
 // The display kit, written once over the back end of the platform (display_backend.h):
 // the pixel format, the surfaces' pixels, the key queue and every check of the kit's calls.
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -12,11 +13,14 @@
 static struct {
   bool paced = true;
   bool integerScale = false;
+  int stepsPerSecond = kDefaultStepsPerSecond;
 } Presentation;
 
 void SetPresentPacing(bool paced) { Presentation.paced = paced; }
 
 void SetIntegerScale(bool integer) { Presentation.integerScale = integer; }
+
+void SetShowRate(int stepsPerSecond) { Presentation.stepsPerSecond = std::max(stepsPerSecond, 1); }
 
 static std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
@@ -86,7 +90,7 @@ void DisplayConsole::Open(const char* title, int width, int height, const PixelF
   }
   const ConsoleSettings settings{title != nullptr ? title : "", width,     height,
                                  impl->fullscreen,               impl->hideCursor, Presentation.paced,
-                                 Presentation.integerScale};
+                                 Presentation.integerScale,      Presentation.stepsPerSecond};
   impl->output = PlatformDisplayBackend().open(settings);
   impl->width = width;
   impl->height = height;

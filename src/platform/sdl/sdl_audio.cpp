@@ -130,7 +130,10 @@ class OutputSource final : public AudioSource {
     // What is audible now: what the output took, less what it has not played yet of its last block.
     const double sinceHandOver = std::chrono::duration<double>(Clock::now() - Audio.lastHandOver).count();
     const int64_t stillBuffered = std::max<int64_t>(0, kOutputBlock - static_cast<int64_t>(sinceHandOver * Audio.outputRate));
-    player_->AudibleWindow(player_->HeardFrames(stillBuffered), mono);
+    // Speakers later than that (the user's delay) hear less of it yet; earlier ones at
+    // most what the output was handed.
+    const int64_t delayFrames = static_cast<int64_t>(AudioDelayMs()) * Audio.outputRate / 1000;
+    player_->AudibleWindow(player_->HeardFrames(stillBuffered + delayFrames), mono);
   }
 
  private:

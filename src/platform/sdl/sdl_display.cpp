@@ -1,8 +1,8 @@
 // The display back end on SDL2: a window or a desktop-sized full screen that shows the
 // 1024x768 frame scaled and letterboxed, frames in our own memory uploaded to a
 // streaming texture (or, where OpenGL draws in software, scaled by us into the window's
-// own pixels), each shown on the display's next refresh, and key presses collected in
-// arrival order.
+// own pixels), the show's steps let go at its own rate and the newest frame shown at each
+// refresh of the display, and key presses collected in arrival order.
 
 #include "platform/sdl/sdl_display.h"
 
@@ -32,6 +32,7 @@
 #include "resources/program_icon.h"
 
 constexpr int kNoCharacterBase = 256;      // Codes of keys without a character start here
+constexpr long kMaxRefreshHz = 1000;       // Highest refresh rate KIRA_REFRESH_RATE takes
 // Names in the driver string of OpenGL drivers that draw on the processor: Mesa's
 // llvmpipe, softpipe and swrast ("Software Rasterizer"), and Windows' own "GDI Generic".
 constexpr const char* kSoftwareGlNames[] = {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "GDI Generic"};
@@ -58,11 +59,13 @@ struct SdlConsole {
   bool wholeUpdate = true;  // The next present shows the bars too, not only the frame
   int width = 0;
   int height = 0;
-  bool paced = true;      // Update waits for the display's next refresh
-  RefreshTicks ticks;     // The display's refreshes, for a renderer without vertical sync
+  bool paced = true;      // Present paces the show's steps and the display's refreshes
+  FramePacer pacer;       // The show's steps and the display's refreshes
   long long presents = 0;        // Frames presented since the open, for KIRA_PRESENT_STATS
-  int64_t firstPresentNs = 0;    // Clock reading of the first of them
-  int64_t lastPresentNs = 0;     // Clock reading of the last of them
+  long long steps = 0;           // Frames finished since the open, presented or not
+  int64_t firstPresentNs = 0;    // Clock reading of the first present
+  int64_t lastPresentNs = 0;     // Clock reading of the last present
+  int64_t lastStepNs = 0;        // Clock reading when the last frame was finished
 };
 
 static std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
@@ -72,6 +75,11 @@ static DynamicError SdlFailure(const std::string& what) { return DynamicError("d
 static int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+static void SleepUntil(int64_t clockNs) {
+  const int64_t waitNs = clockNs - NowNs();
+  if (waitNs > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
 }
 
 // Only kira draws through SDL, and every message of kira starts with its name.
@@ -87,13 +95,16 @@ int KeyCodeOf(int32_t sdlKey, int32_t sdlScancode) {
 }
 
 // With KIRA_PRESENT_STATS set, says how many frames were shown, over how long, and
-// whether they waited for the refresh: a measuring aid (bench/live_rate.sh, the
-// end-to-end tests) that changes nothing on the screen.
+// whether they were paced, then how many the show finished (presented or not) over the
+// same span: a measuring aid (bench/live_rate.sh, the end-to-end tests) that changes
+// nothing on the screen.
 static void ReportPresentStats(const SdlConsole& console) {
   if (console.presents == 0 || std::getenv("KIRA_PRESENT_STATS") == nullptr) return;
   std::fprintf(stderr, "display: %lld frames presented in %.3f s, %s\n", console.presents,
                static_cast<double>(console.lastPresentNs - console.firstPresentNs) / 1e9,
                console.paced ? "paced" : "unpaced");
+  std::fprintf(stderr, "display: %lld steps in %.3f s\n", console.steps,
+               static_cast<double>(console.lastStepNs - console.firstPresentNs) / 1e9);
 }
 
 #if defined(__linux__) && defined(__SANITIZE_ADDRESS__)
@@ -127,6 +138,7 @@ static void KeepLibrariesLoaded() {
 static void ReleaseDisplay(SdlConsole& console) {
   ReportPresentStats(console);
   console.presents = 0;
+  console.steps = 0;
   if (console.texture != nullptr) SDL_DestroyTexture(console.texture);
   if (console.renderer != nullptr) SDL_DestroyRenderer(console.renderer);
   if (console.window != nullptr) SDL_DestroyWindow(console.window);
@@ -156,8 +168,14 @@ static std::string DesktopVideoDrivers() {
 #endif
 }
 
-// Refreshes per second of the display the window is on; 0 when SDL does not know.
+// Refreshes per second of the display the window is on; 0 when SDL does not know. A
+// display that reports a wrong rate is put right with KIRA_REFRESH_RATE=HZ.
 static int RefreshRateOf(SDL_Window* window) {
+  if (const char* given = std::getenv("KIRA_REFRESH_RATE"); given != nullptr && given[0] != '\0') {
+    char* end = nullptr;
+    const long hz = std::strtol(given, &end, 10);
+    if (*end == '\0' && hz > 0 && hz <= kMaxRefreshHz) return static_cast<int>(hz);
+  }
   const int display = SDL_GetWindowDisplayIndex(window);
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(display >= 0 ? display : 0, &mode) != 0) return 0;
@@ -174,7 +192,7 @@ static void PumpEvents(SdlConsole& console, std::deque<int>& keys) {
     } else if (event.type == SDL_QUIT) {
       keys.push_back(kEscapeKey);  // A close request reads as Escape
     } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
-      console.ticks.periodNs = MakeRefreshTicks(RefreshRateOf(console.window)).periodNs;
+      console.pacer.refreshNs = TickPeriodNs(RefreshRateOf(console.window));
     } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       console.scaledSurface = nullptr;  // A new mode: the bars are cleared again
     } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
@@ -325,7 +343,7 @@ static void OpenConsole(SdlConsole& console, const ConsoleSettings& settings) {
   if (console.window == nullptr) throw SdlFailure("cannot open a " + size + " window");
   SetProgramIcon(console.window);
   console.paced = settings.paced;
-  console.ticks = MakeRefreshTicks(RefreshRateOf(console.window));
+  console.pacer = MakeFramePacer(RefreshRateOf(console.window), settings.stepsPerSecond);
   console.width = width;
   console.height = height;
   // A window shows the frame one to one, a plain copy that needs no graphics driver
@@ -386,21 +404,23 @@ class SdlOutput final : public ConsoleOutput {
   }
 
   void Present(const Pixel*) override {
-    if (!console_.cpuScaled) {
-      SDL_RenderClear(console_.renderer);
-      SDL_RenderCopy(console_.renderer, console_.texture, nullptr, nullptr);
+    console_.steps++;
+    console_.lastStepNs = NowNs();
+    if (!console_.paced) {
+      DrawContent();
+      Show();
+      return;
     }
-    if (console_.paced) {
-      const int64_t waitNs = WaitForNextTick(console_.ticks, NowNs());
-      if (waitNs > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
+    // The show's next step waits for its time; a frame is shown on the display's next free
+    // refresh, unless the next frame will be finished for it (a display slower than the show).
+    const PaceDecision decision = PaceFrame(console_.pacer, console_.lastStepNs);
+    if (decision.present) {
+      DrawContent();
+      SleepUntil(decision.presentNs);
+      Show();
+      FramePresented(console_.pacer, decision, console_.lastPresentNs);
     }
-    if (console_.cpuScaled) {
-      PresentScaledSurface(console_);
-    } else {
-      SDL_RenderPresent(console_.renderer);
-    }
-    console_.lastPresentNs = NowNs();
-    if (console_.presents++ == 0) console_.firstPresentNs = console_.lastPresentNs;
+    SleepUntil(decision.stepNs);
   }
 
   void Pump(std::deque<int>& keys) override { PumpEvents(console_, keys); }
@@ -411,6 +431,25 @@ class SdlOutput final : public ConsoleOutput {
   }
 
  private:
+  // Puts the content last copied on into the renderer's next picture, before any wait for
+  // the refresh, so that only the present itself is left for the refresh.
+  void DrawContent() {
+    if (console_.cpuScaled) return;
+    SDL_RenderClear(console_.renderer);
+    SDL_RenderCopy(console_.renderer, console_.texture, nullptr, nullptr);
+  }
+
+  // Shows the next picture (or the window's scaled surface) and counts it.
+  void Show() {
+    if (console_.cpuScaled) {
+      PresentScaledSurface(console_);
+    } else {
+      SDL_RenderPresent(console_.renderer);
+    }
+    console_.lastPresentNs = NowNs();
+    if (console_.presents++ == 0) console_.firstPresentNs = console_.lastPresentNs;
+  }
+
   SdlConsole console_;
 };
 

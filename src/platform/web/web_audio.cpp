@@ -70,7 +70,9 @@ class PageSource final : public AudioSource {
 
   void HeardWindow(float* mono) override {
     // A stream that does not play yet is heard at its start: the window holds nothing.
-    const int64_t position = playing_ ? HeardPosition(kira_audio_heard_seconds(), music_.rate) : 0;
+    // Speakers later than the context knows (the user's delay) hear an earlier part.
+    const double heardSeconds = kira_audio_heard_seconds() - AudioDelayMs() / 1000.0;
+    const int64_t position = playing_ ? HeardPosition(heardSeconds, music_.rate) : 0;
     LoopedWindow(music_.mono, position, kSpectrumWindow, mono);
   }
 
