@@ -98,7 +98,7 @@ sleep "$span_s"
 kira_end=$(cpu_ticks "$kira_pid")
 xvfb_end=$(cpu_ticks "$xvfb_pid")
 end_ns=$(date +%s%N)
-# Looked up again: a full screen's GL probe may have replaced the first window.
+# The show's window, to end the show.
 show=$(window_of kira) || fail "no show window at the end"
 xdotool windowfocus --sync "$show" key Escape
 for _ in $(seq 200); do kill -0 "$kira_pid" 2>/dev/null || break; sleep 0.05; done

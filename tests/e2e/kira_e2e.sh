@@ -6,7 +6,7 @@
 #   kira_e2e.sh CASE KIRA WRITE_TEST_OGG X_PROBE
 # CASE: dialog-escape | dialog-close | window-escape | window-destroyed | missing-music |
 #       music-given | no-display | fullscreen-escape | fullscreen-scaled | fullscreen-integer |
-#       display-lost | arguments | unpaced | sound
+#       fullscreen-bare | display-lost | arguments | unpaced | sound
 set -euo pipefail
 
 case_name=$1
@@ -55,6 +55,7 @@ cleanup() {
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
+  [ -n "${window_watch_pid:-}" ] && { kill "$window_watch_pid" 2>/dev/null || true; }
   stop_pulse
   rm -rf "$work"
 }
@@ -155,6 +156,38 @@ escape_show() {
   send_keys "$1" Escape
   wait_exit "$escape_exit_s"
   [ "$exit_code" = 0 ] || fail "exit code $exit_code after Escape in the show, expected 0"
+}
+
+# Notes, until stop_window_watch, every window titled "kira" that shows, however briefly,
+# in $work/kira-windows, one id a line.
+window_watch_pid=""
+start_window_watch() {
+  (while kill -0 "$kira_pid" 2>/dev/null; do
+     xdotool search --onlyvisible --name '^kira$' 2>/dev/null || true
+     sleep 0.02
+   done) >"$work/kira-windows" &
+  window_watch_pid=$!
+}
+stop_window_watch() {
+  kill "$window_watch_pid" 2>/dev/null || true
+  wait "$window_watch_pid" 2>/dev/null || true
+  window_watch_pid=""
+}
+
+# Fails unless the show opened its full screen as one window, the one left in found_window.
+expect_one_window() {
+  local windows
+  windows=$(sort -u "$work/kira-windows" | tr '\n' ' ')
+  [ "$windows" = "$found_window " ] || fail "the show opened the windows $windows, expected only $found_window"
+}
+
+# Fails unless window $1 covers the 1920x1080 screen.
+expect_covers_screen() {
+  local geometry field
+  geometry=$(xwininfo -id "$1")
+  for field in 'Absolute upper-left X:  0' 'Absolute upper-left Y:  0' 'Width: 1920' 'Height: 1080'; do
+    grep -q "^ *$field\$" <<<"$geometry" || fail "the kira window does not cover the screen: $geometry"
+  done
 }
 
 # Fails unless kira (run with KIRA_PRESENT_STATS set) reported presenting its frames $1:
@@ -288,20 +321,33 @@ case "$case_name" in
     [ "$seen" != hidden ] || fail "the cursor probe finds the desktop's cursor hidden"
     start_kira
     wait_window 'darov dozav'
+    start_window_watch
     send_keys "$found_window" Return
     wait_window kira
     wait_frame_shown root 1400x1+260+0 1400x1+260+540 1400x1+260+1072
-    # The GL renderer of the full screen replaces SDL's first window by one of its own
-    # before the first frame; the window showing frames is the one to look at.
-    wait_window kira
-    geometry=$(xwininfo -id "$found_window")
-    for field in 'Absolute upper-left X:  0' 'Absolute upper-left Y:  0' 'Width: 1920' 'Height: 1080'; do
-      grep -q "^ *$field\$" <<<"$geometry" || fail "the kira window does not cover the screen: $geometry"
-    done
+    stop_window_watch
+    # The window is made once, for the renderer it has: no other shows before it.
+    expect_one_window
+    expect_covers_screen "$found_window"
     regions_max "$work/shot.png" 240x1080+0+0 240x1080+1680+0
     [ "${maxima[0]}" = 0 ] || fail "the bar left of the frame is not black"
     [ "${maxima[1]}" = 0 ] || fail "the bar right of the frame is not black"
     expect_cursor_hidden 960 540
+    escape_show "$found_window"
+    ;;
+  fullscreen-bare)
+    # An X server without a window manager (a kiosk, a bare xinit): kira makes its window
+    # cover the screen itself, once, and the frame is laid out for it, centred between bars.
+    start_x 1920x1080
+    start_kira --fullscreen --no-dialog
+    start_window_watch
+    wait_window kira
+    wait_frame_shown root 1400x1+260+0 1400x1+260+540 1400x1+260+1072
+    stop_window_watch
+    expect_one_window
+    expect_covers_screen "$found_window"
+    regions_max "$work/shot.png" 240x1080+0+0 240x1080+1680+0
+    [ "${maxima[0]} ${maxima[1]}" = "0 0" ] || fail "the bars beside the frame are not black"
     escape_show "$found_window"
     ;;
   fullscreen-scaled)
@@ -317,7 +363,6 @@ case "$case_name" in
     send_keys "$found_window" Return
     wait_window kira
     wait_frame_shown root 1400x1+260+0 1400x1+260+540 1400x1+260+1072
-    wait_window kira  # The window showing frames (see fullscreen-escape)
     grep -q '^kira: display: the full screen is scaled on the processor: OpenGL draws in software' "$work/stderr" ||
       fail "the full screen was not scaled on the processor"
     convert "$work/shot.png" -crop 1440x1080+240+0 +repage "$work/centre.png"
@@ -342,7 +387,6 @@ case "$case_name" in
     send_keys "$found_window" Return
     wait_window kira
     wait_frame_shown root 1023x1+449+156 1023x1+449+540 1023x1+449+922
-    wait_window kira
     regions_max "$work/shot.png" 1920x156+0+0 1920x157+0+923 448x1080+0+0 448x1080+1472+0 1x768+448+156
     [ "${maxima[*]}" = "0 0 0 0 0" ] || fail "the frame at 1x is not centred between black bars: brightest ${maxima[*]}"
     escape_show "$found_window"

@@ -214,6 +214,16 @@ static void SetProgramIcon(SDL_Window* window) {
   SDL_FreeSurface(icon);
 }
 
+// Whether the renderer SDL tries first for a full screen (the one SDL_HINT_RENDER_DRIVER
+// names, else its first) draws with OpenGL, and so needs an OpenGL window.
+static bool RendererNeedsOpenGl() {
+  const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  std::string driver = named != nullptr ? named : "";
+  SDL_RendererInfo info;
+  if (driver.empty() && SDL_GetRenderDriverInfo(0, &info) == 0) driver = info.name;
+  return driver.rfind("opengl", 0) == 0;
+}
+
 // The driver string of the OpenGL context the renderer draws with; "" for a renderer
 // without one.
 static std::string GlDriverName(const SDL_RendererInfo& info) {
@@ -338,10 +348,25 @@ static void OpenConsole(SdlConsole& console, const ConsoleSettings& settings) {
   // A full screen keeps the desktop's video mode; the frame is scaled to fit it by
   // nearest neighbour, which keeps the figures on odd rows apart from the background.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  const Uint32 flags = console.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-  console.window = SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  // A full screen is made at once for the renderer it will have: SDL would otherwise
+  // destroy the window and make it again for an OpenGL renderer, and a window of the
+  // frame's size would show first. Without OpenGL at all, a plain one. It is shown once it
+  // covers the screen.
+  const Uint32 flags = console.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN : 0;
+  if (console.fullscreen && RendererNeedsOpenGl()) {
+    console.window = SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                      flags | SDL_WINDOW_OPENGL);
+  }
+  if (console.window == nullptr) {
+    console.window =
+        SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  }
   if (console.window == nullptr) throw SdlFailure("cannot open a " + size + " window");
   SetProgramIcon(console.window);
+  if (console.fullscreen) {
+    CoverScreenWithoutWindowManager(console.window);
+    SDL_ShowWindow(console.window);
+  }
   console.paced = settings.paced;
   console.pacer = MakeFramePacer(RefreshRateOf(console.window), settings.stepsPerSecond);
   console.width = width;

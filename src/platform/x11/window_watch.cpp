@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +44,38 @@ bool DestroysWindow(const SDL_SysWMmsg* message, SDL_Window* window) {
   return message->msg.x11.event.xdestroywindow.window == info.info.x11.window;
 #else
   (void)message;
+  (void)window;
+  return false;
+#endif
+}
+
+bool CoverScreenWithoutWindowManager(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* display = info.info.x11.display;
+  // A window manager that follows the desktop conventions names its check window here.
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check != None) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                       &format, &count, &after, &value);
+    if (value != nullptr) XFree(value);
+    if (got == Success && type == XA_WINDOW && count == 1) return false;
+  }
+  SDL_Rect bounds;
+  const int index = SDL_GetWindowDisplayIndex(window);
+  if (SDL_GetDisplayBounds(index >= 0 ? index : 0, &bounds) != 0) return false;
+  XMoveResizeWindow(display, info.info.x11.window, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
+                    static_cast<unsigned>(bounds.h));
+  XRaiseWindow(display, info.info.x11.window);
+  XSync(display, False);
+  return true;
+#else
   (void)window;
   return false;
 #endif

@@ -1,7 +1,8 @@
 #pragma once
 // Notices a console window that another program destroyed (a window manager's kill, a
 // tool such as xdotool): SDL reports no event for it, so the show would run on unseen;
-// and a lost connection to the display, which would end the program without a word.
+// a lost connection to the display, which would end the program without a word; and a
+// full screen on an X server without a window manager, which nothing else would make.
 // Kept apart from the display kit because the window system's headers define names
 // (KeyPress among them) that the kit's own classes use.
 
@@ -17,3 +18,7 @@ bool DestroysWindow(const SDL_SysWMmsg* message, SDL_Window* window);
 // status 3, in place of Xlib's silent exit 1. Xlib keeps one handler for every connection,
 // and GDK and SDL each set their own when they open theirs: call after each has (X11 only).
 void ExitOnLostDisplay();
+// Where no window manager runs on the X server (a kiosk, a bare xinit), moves window over
+// the whole screen of its display, which a window manager does for a full screen
+// elsewhere; true when it did (X11 only; false elsewhere).
+bool CoverScreenWithoutWindowManager(SDL_Window* window);
