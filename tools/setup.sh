@@ -26,6 +26,8 @@ test_packages=(
   xvfb xdotool imagemagick openbox x11-utils libxfixes-dev time file bash-completion python3 strace
   lintian appstream
   pulseaudio pulseaudio-utils
+  # bench/av_sync.sh's recording and analysis.
+  python3
   # The Windows programs: the cross compiler, Wine to test them, and what fetching and
   # building the libraries from Debian's sources needs (tools/windows/build_deps.sh).
   g++-mingw-w64-x86-64-posix wine64 dpkg-dev zip

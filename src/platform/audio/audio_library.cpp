@@ -2,6 +2,9 @@
 // the checks of every call, the last error, the handles of the streams and the spectrum
 // of what a stream has heard. It belongs to the show's thread.
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -16,6 +19,7 @@ constexpr uint32_t kMaxVolume = 100;        // BASS_SetVolume's full scale
 constexpr int kDefaultDevice = -1;          // The system's default output
 constexpr int kNoSoundDevice = 0;           // An output that plays nothing, paced as one that does
 constexpr int kFirstRealDevice = 1;         // The first real output, which the default is
+constexpr int kBassBin = 12;                // The bin the show's bass level reads, traced by KIRA_SPECTRUM_STATS
 
 // Made on first use and never destroyed: an output thread that outlives main's return
 // (a show that ended without BASS_Free) never finds it gone.
@@ -123,6 +127,15 @@ int32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t request) {
   float window[kSpectrumWindow];
   source->HeardWindow(window);
   Library().analyser->Compute(window, static_cast<float*>(buffer));
+  // With KIRA_SPECTRUM_STATS set, each request's time on the monotonic clock and the bass
+  // bin it read: a measuring aid (bench/av_sync.sh) that changes nothing else.
+  static const bool traced = std::getenv("KIRA_SPECTRUM_STATS") != nullptr;
+  if (traced) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::fprintf(stderr, "spectrum: %lld %.6f\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+                 static_cast<double>(static_cast<float*>(buffer)[kBassBin]));
+  }
   Succeed();
   return static_cast<int32_t>(kSpectrumBins * sizeof(float));
 }
