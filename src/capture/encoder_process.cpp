@@ -68,3 +68,11 @@ std::string WaitForEncoder(ProcessHandle& process) {
   process = kNoProcess;
   return ending.empty() ? "" : "ffmpeg " + ending;
 }
+
+bool MakePipe(int& readEnd, int& writeEnd, std::string& reason) {
+  int ends[2];
+  if (!OpenPipe(ends)) return FailedWithErrno(reason);
+  readEnd = ends[0];
+  writeEnd = ends[1];
+  return true;
+}

@@ -59,6 +59,8 @@ void ClosePipe(PipeHandle pipe);
 void EndChildCapture(ProcessHandle process);
 // Makes a pipe as two descriptors that no started program inherits; false with the reason.
 bool MakePipe(int& readEnd, int& writeEnd, std::string& reason);
+// The system's call behind MakePipe: ends[0] reads, ends[1] writes; false with errno set.
+bool OpenPipe(int (&ends)[2]);
 // Reads up to size bytes from a pipe's read end: how many, 0 at its end or on a failure.
 size_t ReadPipe(int readEnd, char* bytes, size_t size);
 // Closes a descriptor of MakePipe.

@@ -92,16 +92,7 @@ void EndChildCapture(ProcessHandle process) {
   ReleaseProcess(process);
 }
 
-bool MakePipe(int& readEnd, int& writeEnd, std::string& reason) {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  readEnd = ends[0];
-  writeEnd = ends[1];
-  return true;
-}
+bool OpenPipe(int (&ends)[2]) { return pipe2(ends, O_CLOEXEC) == 0; }
 
 size_t ReadPipe(int readEnd, char* bytes, size_t size) {
   for (;;) {

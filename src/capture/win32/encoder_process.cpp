@@ -7,9 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "capture/win32/win32_text.h"
 
@@ -167,16 +165,7 @@ void EndChildCapture(ProcessHandle process) {
   if (WaitForSingleObject(handle, kChildCleanUpMs) != WAIT_OBJECT_0) KillProcess(process);
 }
 
-bool MakePipe(int& readEnd, int& writeEnd, std::string& reason) {
-  int ends[2];
-  if (_pipe(ends, kPipeBytes, _O_BINARY | _O_NOINHERIT) != 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  readEnd = ends[0];
-  writeEnd = ends[1];
-  return true;
-}
+bool OpenPipe(int (&ends)[2]) { return _pipe(ends, kPipeBytes, _O_BINARY | _O_NOINHERIT) == 0; }
 
 size_t ReadPipe(int readEnd, char* bytes, size_t size) {
   const int piece = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
