@@ -37,7 +37,8 @@ class MusicFile {
   // Channels per frame (1 or more).
   int Channels() const;
   // Length in frames (one sample per channel), all links together; at least 1 for an opened file.
-  // For a format other than Ogg Vorbis, what the file says until its end has been read.
+  // For a format other than Ogg Vorbis, the container's word where its packets bear it
+  // out, else the frames counted as it opened; exact once its end has been read.
   int64_t LengthFrames() const;
   // The stretches of one rate, in file order; their frames add up to LengthFrames().
   const std::vector<MusicLink>& Links() const;
