@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "driver/frame_loop.h"
 #include "driver/options_dialog.h"
 #include "show_fixture.h"
@@ -243,4 +244,22 @@ TEST_F(ShowTest, PresetChoicesTickTheDialogOrReplaceIt) {
   EXPECT_EQ(CallsStartingWith("BASS_SetVolume"), (Log{"BASS_SetVolume(0)"}));
   EXPECT_TRUE(LoopOption);
   EXPECT_TRUE(OverlayOption);
+}
+
+// A command line's pacing and sound delay reach the display kit and the audio library
+// before the show starts; a rate not given leaves the kit's own.
+TEST_F(ShowTest, TheCommandLinesRateAndDelayReachThePlatform) {
+  ShowArguments arguments;
+  arguments.rate = 30;
+  arguments.audioDelayMs = -150;
+  Script.dialogCommand = kCancelCommand;
+  EXPECT_EQ(RunShowAsChosen(arguments, kMusicFile), kExitCancelled);
+  EXPECT_EQ(CallsStartingWith("SetShowRate"), (Log{"SetShowRate(30)"}));
+  EXPECT_EQ(CallsStartingWith("SetAudioDelayMs"), (Log{"SetAudioDelayMs(-150)"}));
+
+  CallLog.clear();
+  EXPECT_EQ(RunShowAsChosen(ShowArguments{}, kMusicFile), kExitCancelled);
+  MusicPath = kMusicFile;
+  EXPECT_TRUE(CallsStartingWith("SetShowRate").empty());
+  EXPECT_EQ(CallsStartingWith("SetAudioDelayMs"), (Log{"SetAudioDelayMs(0)"}));
 }
