@@ -181,13 +181,22 @@ expect_one_window() {
   [ "$windows" = "$found_window " ] || fail "the show opened the windows $windows, expected only $found_window"
 }
 
-# Fails unless window $1 covers the 1920x1080 screen.
-expect_covers_screen() {
+# Waits for the show's full screen on the 1920x1080 screen (with start_window_watch
+# running) and fails unless it came as one window, made once for the renderer it has,
+# covering the screen, with the 4:3 frame over its 1080 rows between black bars 240
+# columns wide. The window is left in found_window and the screenshot in $work/shot.png.
+expect_one_full_screen() {
   local geometry field
-  geometry=$(xwininfo -id "$1")
+  wait_window kira
+  wait_frame_shown root 1400x1+260+0 1400x1+260+540 1400x1+260+1072
+  stop_window_watch
+  expect_one_window
+  geometry=$(xwininfo -id "$found_window")
   for field in 'Absolute upper-left X:  0' 'Absolute upper-left Y:  0' 'Width: 1920' 'Height: 1080'; do
     grep -q "^ *$field\$" <<<"$geometry" || fail "the kira window does not cover the screen: $geometry"
   done
+  regions_max "$work/shot.png" 240x1080+0+0 240x1080+1680+0
+  [ "${maxima[0]} ${maxima[1]}" = "0 0" ] || fail "the bars beside the frame are not black: brightest ${maxima[*]}"
 }
 
 # Fails unless kira (run with KIRA_PRESENT_STATS set) reported presenting its frames $1:
@@ -323,15 +332,7 @@ case "$case_name" in
     wait_window 'darov dozav'
     start_window_watch
     send_keys "$found_window" Return
-    wait_window kira
-    wait_frame_shown root 1400x1+260+0 1400x1+260+540 1400x1+260+1072
-    stop_window_watch
-    # The window is made once, for the renderer it has: no other shows before it.
-    expect_one_window
-    expect_covers_screen "$found_window"
-    regions_max "$work/shot.png" 240x1080+0+0 240x1080+1680+0
-    [ "${maxima[0]}" = 0 ] || fail "the bar left of the frame is not black"
-    [ "${maxima[1]}" = 0 ] || fail "the bar right of the frame is not black"
+    expect_one_full_screen
     expect_cursor_hidden 960 540
     escape_show "$found_window"
     ;;
@@ -341,13 +342,7 @@ case "$case_name" in
     start_x 1920x1080
     start_kira --fullscreen --no-dialog
     start_window_watch
-    wait_window kira
-    wait_frame_shown root 1400x1+260+0 1400x1+260+540 1400x1+260+1072
-    stop_window_watch
-    expect_one_window
-    expect_covers_screen "$found_window"
-    regions_max "$work/shot.png" 240x1080+0+0 240x1080+1680+0
-    [ "${maxima[0]} ${maxima[1]}" = "0 0" ] || fail "the bars beside the frame are not black"
+    expect_one_full_screen
     escape_show "$found_window"
     ;;
   fullscreen-scaled)
