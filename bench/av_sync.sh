@@ -3,11 +3,12 @@
 # measured through a PulseAudio server of its own with a null sink. kira plays a click
 # track (a 100 ms burst of the bass bin's tone every second) in a window under its own
 # Xvfb; the sink's monitor is recorded with parec, each block stamped on arrival with the
-# monotonic clock, and kira traces the bass bin of every spectrum it reads on the same
-# clock (KIRA_SPECTRUM_STATS). For each click, the time at which the show's bass bin
-# crosses half its peak is set against the time at which the same bin, computed from the
-# recording with the show's own window, does. The frame then reaches the screen at the
-# display's next refresh, up to one step (16.7 ms) later still.
+# monotonic clock, and kira traces the bass bin of every spectrum it reads and every
+# present on the same clock (KIRA_AV_TRACE). For each click, the time at which the show's
+# bass bin crosses half its peak is set against the time at which the same bin, computed
+# from the recording with the show's own window, does: what the show read against what was
+# heard. The frame of that step reaches the screen at its present, which gives the second
+# figure: what the screen showed against what was heard.
 #   bench/av_sync.sh KIRA [kira arguments...]     e.g. bench/av_sync.sh build/kira
 #   (AV_SYNC_SECONDS: the length of the run, 12 s unless given)
 set -euo pipefail
@@ -46,7 +47,7 @@ ffmpeg -nostdin -v error -f lavfi -i "aevalsrc='if(lt(mod(t\,1)\,0.1)\,0.5*sin(2
 
 start_pulse
 start_x
-export SDL_AUDIODRIVER=pulseaudio KIRA_SPECTRUM_STATS=1
+export SDL_AUDIODRIVER=pulseaudio KIRA_AV_TRACE=1
 cd "$work"
 # The recording starts first, so that every click the show reads is in it.
 python3 -c '
@@ -100,11 +101,13 @@ for end in range(window, len(samples), hop):
         re += x * cos_k[n]
         im += x * sin_k[n]
     sound.append((offset + end * 1e9 / rate, 2 * math.hypot(re, im) / window))
-show = []
+show, presents = [], []
 for line in open(trace_file):
     if line.startswith("spectrum: "):
         _, t, v = line.split()
         show.append((float(t), float(v)))
+    elif line.startswith("present: "):
+        presents.append(float(line.split()[1]))
 
 def rises(series):
     """Times (interpolated) at which the series crosses half its peak upwards."""
@@ -116,16 +119,31 @@ def rises(series):
             times.append(t0 + (t1 - t0) * (half - v0) / (v1 - v0))
     return times
 
+import bisect
 heard, seen = rises(sound), rises(show)
-lags = []
+read_lags, shown_lags = [], []
 for s in seen:
     nearest = min(heard, key=lambda h: abs(h - s)) if heard else None
-    if nearest is not None and abs(s - nearest) < 400e6:
-        lags.append((s - nearest) / 1e6)
-if len(lags) < 3:
+    if nearest is None or abs(s - nearest) >= 400e6:
+        continue
+    read_lags.append((s - nearest) / 1e6)
+    # The step that read the rise is the first past it; its frame goes out at the first
+    # present after that read.
+    step = bisect.bisect_left([t for t, _ in show], s)
+    if step < len(show):
+        at = bisect.bisect_right(presents, show[step][0])
+        if at < len(presents):
+            shown_lags.append((s - nearest + presents[at] - show[step][0]) / 1e6)
+if len(read_lags) < 3:
     sys.exit("av_sync: too few clicks matched (%d heard, %d seen)" % (len(heard), len(seen)))
-lags.sort()
-mean = sum(lags) / len(lags)
-print("picture against sound: %+.1f ms mean, %+.1f ms median, %+.1f to %+.1f ms over %d clicks"
-      " (negative: the picture is early)" % (mean, lags[len(lags) // 2], lags[0], lags[-1], len(lags)))
+
+def say(what, lags):
+    lags = sorted(lags)
+    print("%s: %+.1f ms mean, %+.1f ms median, %+.1f to %+.1f ms over %d clicks" %
+          (what, sum(lags) / len(lags), lags[len(lags) // 2], lags[0], lags[-1], len(lags)))
+
+print("(negative: the picture is early)")
+say("spectrum read against sound heard", read_lags)
+if shown_lags:
+    say("frame shown against sound heard", shown_lags)
 PY

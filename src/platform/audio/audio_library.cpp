@@ -19,7 +19,7 @@ constexpr uint32_t kMaxVolume = 100;        // BASS_SetVolume's full scale
 constexpr int kDefaultDevice = -1;          // The system's default output
 constexpr int kNoSoundDevice = 0;           // An output that plays nothing, paced as one that does
 constexpr int kFirstRealDevice = 1;         // The first real output, which the default is
-constexpr int kBassBin = 12;                // The bin the show's bass level reads, traced by KIRA_SPECTRUM_STATS
+constexpr int kBassBin = 12;                // The bin the show's bass level reads, traced by KIRA_AV_TRACE
 
 // Made on first use and never destroyed: an output thread that outlives main's return
 // (a show that ended without BASS_Free) never finds it gone.
@@ -127,9 +127,9 @@ int32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t request) {
   float window[kSpectrumWindow];
   source->HeardWindow(window);
   Library().analyser->Compute(window, static_cast<float*>(buffer));
-  // With KIRA_SPECTRUM_STATS set, each request's time on the monotonic clock and the bass
-  // bin it read: a measuring aid (bench/av_sync.sh) that changes nothing else.
-  static const bool traced = std::getenv("KIRA_SPECTRUM_STATS") != nullptr;
+  // With KIRA_AV_TRACE set, each request's time on the monotonic clock and the bass bin
+  // it read, beside the display's trace of its presents: a measuring aid (bench/av_sync.sh).
+  static const bool traced = std::getenv("KIRA_AV_TRACE") != nullptr;
   if (traced) {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     std::fprintf(stderr, "spectrum: %lld %.6f\n",

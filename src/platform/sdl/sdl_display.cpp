@@ -464,7 +464,9 @@ class SdlOutput final : public ConsoleOutput {
     SDL_RenderCopy(console_.renderer, console_.texture, nullptr, nullptr);
   }
 
-  // Shows the next picture (or the window's scaled surface) and counts it.
+  // Shows the next picture (or the window's scaled surface) and counts it. With
+  // KIRA_AV_TRACE set, says when on the monotonic clock, beside the audio library's trace
+  // of the spectrum each step read: a measuring aid (bench/av_sync.sh).
   void Show() {
     if (console_.cpuScaled) {
       PresentScaledSurface(console_);
@@ -473,6 +475,8 @@ class SdlOutput final : public ConsoleOutput {
     }
     console_.lastPresentNs = NowNs();
     if (console_.presents++ == 0) console_.firstPresentNs = console_.lastPresentNs;
+    static const bool traced = std::getenv("KIRA_AV_TRACE") != nullptr;
+    if (traced) std::fprintf(stderr, "present: %lld\n", static_cast<long long>(console_.lastPresentNs));
   }
 
   SdlConsole console_;
