@@ -11,7 +11,8 @@ tools/setup.sh build build --target demo_track -- -DKIRA_WERROR=ON
 tools/web/build.sh build-web build
 
 site=build-web/kira-web
-for file in index.html kira.js kira.wasm qx-kirara.ogg; do
+for file in index.html kira.js kira.wasm qx-kirara.ogg video_maker.js video_worker.js kira-capture-page.js \
+    kira-capture-page.wasm mp4-muxer.js webm-muxer.js; do
   [ -f "$site/$file" ] || { echo "package_web: $site/$file is missing" >&2; exit 1; }
 done
 mkdir -p dist

@@ -14,6 +14,9 @@
 #include "capture/output_file.h"
 #include "capture/progress_bar.h"
 #include "capture/terminal.h"
+#ifdef KIRA_PAGE_CAPTURE
+#include "capture/web/page_frames.h"
+#endif
 
 static int Capture(const std::vector<std::string>& arguments) {
   std::vector<const char*> argv;
@@ -54,6 +57,9 @@ static int Capture(const std::vector<std::string>& arguments) {
 
   try {
     ConfigureCapturePlatform(session, !options.quiet && StandardErrorIsTerminal());
+#ifdef KIRA_PAGE_CAPTURE
+    HandFramesToPage();
+#endif
     const int status = RunShow(nullptr, false);
     return FinishCapture(session, status);
   } catch (const std::bad_alloc&) {
@@ -64,8 +70,7 @@ static int Capture(const std::vector<std::string>& arguments) {
   }
 }
 
-int main(int argc, char** argv) {
-  PrepareStandardStreams();
+static int CaptureOrReport(int argc, char** argv) {
   try {
     return Capture(ProgramArguments(argc, argv));
   } catch (const std::bad_alloc&) {
@@ -74,4 +79,13 @@ int main(int argc, char** argv) {
     std::fputs("kira-capture: out of memory; nothing was written\n", stderr);
     return kCaptureFailed;
   }
+}
+
+int main(int argc, char** argv) {
+  PrepareStandardStreams();
+  const int status = CaptureOrReport(argc, argv);
+#ifdef KIRA_PAGE_CAPTURE
+  TellPageTheEnd(status);
+#endif
+  return status;
 }

@@ -18,3 +18,10 @@ endforeach()
 add_test(NAME kira_web_page_pacing_chromium COMMAND node --test ${CMAKE_CURRENT_SOURCE_DIR}/page_pacing_test.js)
 set_tests_properties(kira_web_page_pacing_chromium PROPERTIES FIXTURES_REQUIRED kira_web_page TIMEOUT 300
   ENVIRONMENT "NODE_PATH=${page_modules}/node_modules;KIRA_WEB_SITE=${CMAKE_BINARY_DIR}/kira-web;KIRA_BROWSER=chromium")
+# The page's "make a video" in Chromium (Debian's Firefox ESR and WebKit have no video
+# encoder), against the Linux kira-capture of KIRA_LINUX_BUILD.
+if(KIRA_LINUX_BUILD)
+  add_test(NAME kira_web_page_video_chromium COMMAND node --test ${CMAKE_CURRENT_SOURCE_DIR}/page_video_test.js)
+  set_tests_properties(kira_web_page_video_chromium PROPERTIES FIXTURES_REQUIRED kira_web_page TIMEOUT 300
+    ENVIRONMENT "NODE_PATH=${page_modules}/node_modules;KIRA_WEB_SITE=${CMAKE_BINARY_DIR}/kira-web;KIRA_BROWSER=chromium;KIRA_LINUX_CAPTURE=${KIRA_LINUX_BUILD}/kira-capture;KIRA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output/page")
+endif()
