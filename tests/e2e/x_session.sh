@@ -9,7 +9,9 @@
 # lights the screen) on a display number it picks itself, and waits until it serves.
 start_x() {
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -br -nolisten tcp 2>"$work/xvfb.log" &
+  # -noreset: by default the server resets when its last client leaves, and a program
+  # connecting during that reset is refused (the probe below is such a last client).
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -br -nolisten tcp -noreset 2>"$work/xvfb.log" &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 100); do
@@ -18,8 +20,8 @@ start_x() {
   done
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(tr -d '\n' <"$work/display")"
-  # Xvfb names its display once it listens, yet a program's first connection right
-  # after that is refused now and then: the programs start after one has succeeded.
+  # Xvfb names its display once it listens; the programs start after a first connection
+  # has succeeded.
   for _ in $(seq 100); do
     xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
     sleep 0.1
