@@ -170,8 +170,11 @@ async function startWebKit() {
     await waitForPort(port, 10000, driver);
     const base = `http://127.0.0.1:${port}`;
     const call = async (method, route, body) => {
+      // A driver that hangs fails the call with its route rather than the test's time limit.
       const response = await fetch(base + route, {method, headers: {'Content-Type': 'application/json'},
-                                                  body: body === undefined ? undefined : JSON.stringify(body)});
+                                                  body: body === undefined ? undefined : JSON.stringify(body),
+                                                  signal: AbortSignal.timeout(60000)})
+          .catch((error) => { throw new Error(`WebDriver ${method} ${route}: ${error.message}`); });
       const answer = await response.json();
       if (!response.ok) throw new Error(`WebDriver ${method} ${route}: ${JSON.stringify(answer.value)}`);
       return answer.value;

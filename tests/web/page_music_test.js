@@ -53,8 +53,11 @@ for (const [name, hertz, codec] of [['tone.ogg', 2153.3, 'libvorbis'], ['tone.mp
     assert.ok(Math.abs(peak - hertz * 2048 / rate) <= 1, `peak at bin ${peak}, the tone at ${hertz * 2048 / rate}`);
     // ffmpeg's sine is at an eighth of full scale: about 0.06 on a bin, 0 in silence.
     assert.ok(bins[peak] > 0.02, `the peak reads ${bins[peak]}`);
-    assert.deepEqual(await page.evaluate(() => [document.getElementById('notice').hidden, document.getElementById('preparing').hidden]),
-                     [true, true]);
+    // Where the browser plays no sound (Firefox without a sound device), the page says so.
+    const [notice, preparing] = await page.evaluate(() => [
+        document.getElementById('notice').hidden || /plays no sound here/.test(document.getElementById('notice').textContent),
+        document.getElementById('preparing').hidden]);
+    assert.deepEqual([notice, preparing], [true, true]);
     if (page.collectErrors) await page.collectErrors();
     assert.deepEqual(page.errors, []);
     await page.press('Escape');

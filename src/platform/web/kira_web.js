@@ -22,9 +22,11 @@ var KiraLibrary = {
     source: null,         // The playing music
     startTime: 0,         // Context time at which the music started
     startClock: 0,        // The page's clock (ms) then
+    latency: null,        // Seconds from the context's time to the output, once asked
     contextSeen: 0,       // The context's heard time at the last look
     contextMoved: 0,      // The page's clock (ms) when the context's time last moved
-    pageClock: null,      // Once the context's clock stands still: {base seconds, from ms}
+    pageClock: null,      // While the context's clock stands still: {base seconds, from ms}
+    silenceTold: false,   // The page has said that the browser plays no sound
     lastBreath: 0,        // The page's clock (ms) when a long decoding last let the page run
     frames: 0,            // Frames presented, for the page's tests and budgets
 
@@ -534,6 +536,7 @@ var KiraLibrary = {
       Kira.startTime = Kira.audio.currentTime;
       Kira.startClock = performance.now();
       Kira.contextSeen = -Infinity;
+      Kira.latency = null;
       Kira.pageClock = null;
       Kira.source.start(Kira.startTime);
       Kira.music = null;
@@ -553,27 +556,36 @@ var KiraLibrary = {
     (paused ? Kira.audio.suspend() : Kira.audio.resume()).catch(function() {});
   },
 
-  // What the listener hears now: the context time of the sample at the output, where the
-  // browser says it, else the time rendered less the output's latency. Where the context's
-  // clock stands still for half a second (no output device, a context the browser keeps
-  // from running), the music goes on by the page's clock from there, as a silent output
-  // plays it on the desktop.
+  // What the listener hears now: the context's time less the output's latency. Firefox
+  // freezes the tab, in about four runs of ten, when a page asks for the latency
+  // (outputLatency, getOutputTimestamp) while the output starts: it is asked once, after
+  // the context's clock has run for two seconds, and kept. While the context's clock
+  // stands still (an output that is still starting, no output device, a context the
+  // browser keeps from running) the music goes on by the page's clock from where it
+  // stood, as a silent output plays it on the desktop, until the context's clock moves.
   kira_audio_heard_seconds__deps: ['$Kira'],
   kira_audio_heard_seconds: function() {
     if (!Kira.source) return -1;
     var clock = performance.now();
-    if (Kira.pageClock) return Kira.pageClock.base + (clock - Kira.pageClock.from) / 1000;
-    var stamp = Kira.audio.getOutputTimestamp ? Kira.audio.getOutputTimestamp() : null;
-    var now = stamp && stamp.contextTime > 0 ? stamp.contextTime : Kira.audio.currentTime - (Kira.audio.outputLatency || 0);
+    var played = Kira.audio.currentTime - Kira.startTime;
+    if (Kira.latency === null && played > 2) Kira.latency = (Kira.audio.outputLatency || 0) + (Kira.audio.baseLatency || 0);
+    var now = Kira.audio.currentTime - (Kira.latency || 0);
     var heard = now - Kira.startTime;
     if (heard !== Kira.contextSeen) {
       Kira.contextSeen = heard;
       Kira.contextMoved = clock;
-    } else if (clock - Kira.contextMoved > 500) {
-      Kira.pageClock = {base: heard, from: Kira.contextMoved};
-      return Kira.pageClock.base + (clock - Kira.pageClock.from) / 1000;
+      Kira.pageClock = null;
+      return heard;
     }
-    return heard;
+    var still = clock - Kira.contextMoved;
+    if (still <= 500) return heard;
+    if (!Kira.pageClock) Kira.pageClock = {base: heard, from: Kira.contextMoved};
+    if (still > 3000 && !Kira.silenceTold) {
+      Kira.silenceTold = true;
+      Page.notice('notice', 'The browser plays no sound here (it has no sound output, or holds it back): ' +
+                            'the show follows the music in silence.');
+    }
+    return Kira.pageClock.base + (clock - Kira.pageClock.from) / 1000;
   },
 
   kira_audio_close__deps: ['$Kira'],
