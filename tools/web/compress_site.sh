@@ -6,8 +6,7 @@
 #   tools/web/compress_site.sh SITE
 set -euo pipefail
 site=$1
-for file in "$site"/index.html "$site"/kira.js "$site"/kira.wasm "$site"/kira-capture-page.js \
-    "$site"/kira-capture-page.wasm; do
+for file in "$site"/*.html "$site"/*.js "$site"/*.wasm; do
   [ -f "$file" ] || continue
   if [ ! "$file.gz" -nt "$file" ]; then
     gzip -9 -n -c "$file" >"$file.gz.partial" && mv "$file.gz.partial" "$file.gz"
