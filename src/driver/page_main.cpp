@@ -9,6 +9,7 @@
 #include "driver/show_state.h"
 #include "driver/startup.h"
 #include "platform/audio_library.h"
+#include "platform/display_kit.h"
 #include "platform/program_end.h"
 #include "render/gentle_flashes.h"
 #include "sequencer/spectrum_bands.h"
@@ -17,7 +18,10 @@
 int main(int argc, char** argv) {
   const ShowArguments arguments = ParseShowArguments(argc, argv);
   if (!arguments.error.empty()) {
+    // A bad value in the page's address (?rate=500): said on the page, where the show
+    // would be, as well as on the console.
     std::fprintf(stderr, "kira: %s\n", arguments.error.c_str());
+    DynamicError(arguments.error).Report();
     ProgramEnded(kExitUsage);
     return kExitUsage;
   }

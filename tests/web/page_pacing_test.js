@@ -53,3 +53,15 @@ for (const [query, rate] of [['?', 60], ['?rate=30', 30]]) {
     await page.close();
   });
 }
+
+// A rate or a delay out of range in the address ends the program before the dialog, and
+// the page says which and why where the show would be.
+test('a bad ?rate= or ?delay= is said on the page', async () => {
+  for (const [query, option] of [['?rate=500', '--rate'], ['?delay=soon', '--audio-delay']]) {
+    const page = await harness.open(query, {ready: false});
+    await waitForState(page, 'failed', 60000);
+    const said = await page.evaluate(() => document.getElementById('failed').textContent);
+    assert.ok(said.startsWith(`kira: ${option}: `), `the page says "${said}"`);
+    await page.close();
+  }
+});
