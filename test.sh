@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
-jobs=$(nproc)
+jobs=${KIRA_JOBS:-$(nproc)}  # ctest runs this many tests at once
 
 tools/setup.sh packages test
 

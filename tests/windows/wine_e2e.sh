@@ -12,7 +12,7 @@ write_ogg=$3
 demo_track=${4:+$(readlink -f "$4")}
 here=$(cd "$(dirname "$0")" && pwd)
 run=$here/../../tools/windows/wine_run.sh
-export WINEPREFIX=${WINEPREFIX:-$(dirname "$kira")/wine-prefix}
+export WINEPREFIX=${WINEPREFIX:-$(dirname "$kira")/wine-prefix-e2e}
 
 window_wait_s=60  # Wine starts slower than a Linux program; a busy machine slower still
 escape_exit_s=10
@@ -42,7 +42,7 @@ cleanup() {
     wait "$kira_pid" 2>/dev/null || true
   fi
   # The Windows processes of this case belong to the wineserver of this display's run.
-  [ -n "$xvfb_pid" ] && WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && "$run" --stop-server 2>/dev/null || true
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -55,12 +55,12 @@ source "$here/../e2e/x_session.sh"
 source "$here/../e2e/pulse_session.sh"
 export PATH=$PATH:/usr/lib/wine
 
-# A wineserver lingers a few seconds after its last program, and the tests before this
-# one ran on the same prefix without a display: a program that joins that server finds
-# its desktop without a display, and neither the dialog nor the window can open. This
-# case's programs start a wineserver of their own, on this case's X server.
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
+# A program that joins a wineserver started without a display (the one that made the
+# prefix, say) finds its desktop without a display, and neither the dialog nor the window
+# can open. The e2e cases have a prefix of their own (ctest gives it), and whatever server
+# is left there is ended: this case's programs start a wineserver of their own, on this
+# case's X server.
+"$run" --stop-server
 
 cd "$work"
 if [ "$case_name" = sound ]; then
