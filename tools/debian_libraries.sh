@@ -1,7 +1,7 @@
 # What the scripts that build libraries from Debian's own source packages share
 # (tools/windows/build_deps.sh and build_ffmpeg.sh, tools/web/build_deps.sh): the cache
 # they build into, sources fetched without touching the system's apt configuration, and
-# the stages of a build that resumes where it stopped. Sourced by such a script after it
+# a cache folder that is there complete or not at all. Sourced by such a script after it
 # has set log_name (its messages' prefix) and defined key_text (what its libraries
 # depend on: source versions, compiler, its own text).
 
@@ -39,29 +39,49 @@ source_versions() {
   done
 }
 
-# open_library_cache ROOT NAME [--print]: sets prefix, where the libraries go (ROOT/NAME-KEY,
-# KEY a hash of key_text), and work, the build's folder, kept until the build completes so
-# that an interrupted build resumes. With --print, or when that build is complete, it
-# prints the prefix and ends the script.
+# open_library_cache ROOT NAME [--print]: the cache's folder for these libraries is
+# ROOT/NAME-KEY, KEY a hash of key_text. With --print, or when that folder is there (it
+# only ever appears complete), it prints it and ends the script. Otherwise it takes the
+# key's lock (ROOT/NAME-KEY.lock), so that one build of a key runs at a time and the
+# others wait for it and use its result, and sets work, a private folder for this build,
+# and prefix, where in it the libraries are installed; close_library_cache renames that
+# into place. Whatever an earlier build of the key left (killed at any point, or built in
+# place by older scripts) is removed, never resumed.
 open_library_cache() {
   local root=$1 name=$2 key
   key=$(key_text | sha256sum | cut -c1-16)
-  prefix=$root/$name-$key
-  work=$root/work-$name-$key
-  if [ "${3:-}" = --print ] || [ -f "$prefix/.complete" ]; then
-    echo "$prefix"
+  final_prefix=$root/$name-$key
+  if [ "${3:-}" = --print ] || [ -f "$final_prefix/.complete" ]; then
+    echo "$final_prefix"
     exit 0
   fi
+  mkdir -p "$root"
+  exec {cache_lock}>"$final_prefix.lock"
+  if ! flock -n "$cache_lock"; then
+    log "waiting for another build of $final_prefix"
+    flock "$cache_lock"
+  fi
+  if [ -f "$final_prefix/.complete" ]; then
+    echo "$final_prefix"
+    exit 0
+  fi
+  rm -rf "$final_prefix" "$root/work-$name-$key" "$root/work-$name-$key".*
+  work=$(mktemp -d "$root/work-$name-$key.XXXXXX")
+  prefix=$work/prefix
   mkdir -p "$prefix" "$work/src"
 }
 
-# close_library_cache: records what the libraries were built from, removes the build's
-# folder, marks the prefix complete and prints it.
+# close_library_cache: records what the libraries were built from, points the libraries'
+# own descriptions (pkg-config, libtool, CMake files) at the folder they end in, marks
+# them complete, renames them into place, removes the build's folder and prints the
+# cache's folder.
 close_library_cache() {
   key_text >"$prefix/versions.txt"
-  rm -rf "$work"
+  grep -rlIF "$prefix" "$prefix" | while IFS= read -r f; do sed -i "s|$prefix|$final_prefix|g" "$f"; done
   touch "$prefix/.complete"
-  echo "$prefix"
+  mv -T "$prefix" "$final_prefix"
+  rm -rf "$work"
+  echo "$final_prefix"
 }
 
 # fetch_debian_source PACKAGE VERSION: unpacks the source of PACKAGE into $work/src, at
@@ -118,25 +138,22 @@ fetch_debian_source() {
   exit 1
 }
 
-# fetch_sources "SOURCE BINARY"...: unpacks into $work/src, once, each source package
+# fetch_sources "SOURCE BINARY"...: unpacks into $work/src each source package
 # SOURCE at the version its installed package BINARY was built from.
 fetch_sources() {
-  [ -f "$work/fetched" ] && return 0
   log "fetching Debian sources into $work"
   local pair
   for pair in "$@"; do
     set -- $pair
-    [ -n "$(srcdir "$1")" ] || fetch_debian_source "$1" "$(source_version "$2")"
+    fetch_debian_source "$1" "$(source_version "$2")"
   done
-  touch "$work/fetched"
 }
 
 # srcdir SOURCE: the folder the source package SOURCE was unpacked into.
 srcdir() { find "$work/src" -maxdepth 1 -type d -name "$1-*" | head -n1; }
 
-# stage NAME: true (and says so) unless NAME is installed already; done_stage NAME stamps it.
-stage() { [ ! -f "$prefix/.built-$1" ] && log "$1"; }
-done_stage() { touch "$prefix/.built-$1"; }
+# stage NAME: says which library is being built.
+stage() { log "$1"; }
 
 # quiet COMMAND...: runs it with its output in a log, shown (its end) only if it fails.
 quiet() { "$@" >"$work/last.log" 2>&1 || { tail -n 40 "$work/last.log" >&2; exit 1; }; }

@@ -44,22 +44,18 @@ export LDFLAGS="-L$prefix/lib"
 # Emscripten's configure host: a 32-bit Linux, which WebAssembly's data model matches.
 autotools=(--host=i686-pc-linux-gnu --prefix="$prefix" --disable-shared --enable-static)
 
-if stage zlib; then
+stage zlib
 cd "$(srcdir zlib)"
 quiet emconfigure ./configure --static --prefix="$prefix"
 quiet emmake make -j"$jobs" libz.a
 quiet emmake make install
-  done_stage zlib
-fi
 
-if stage libogg; then
+stage libogg
 cd "$(srcdir libogg)"
 quiet emconfigure ./configure "${autotools[@]}"
 quiet emmake make -j"$jobs" install
-  done_stage libogg
-fi
 
-if stage libvorbis; then
+stage libvorbis
 cd "$(srcdir libvorbis)"
 # Debian's amd64 package is built with -ffast-math, under which GCC reorders the sums
 # of two of the transform's butterflies; clang would reorder by rules of its own. So the
@@ -74,24 +70,18 @@ fi
 quiet emconfigure ./configure "${autotools[@]}" --with-ogg="$prefix" --disable-docs --disable-examples --disable-oggtest \
   CFLAGS="-g -O2"
 quiet emmake make -j"$jobs" install
-  done_stage libvorbis
-fi
 
-if stage fftw3; then
+stage fftw3
 cd "$(srcdir fftw3)"
 # Single precision with the scalar codelets only: the show plans with FFTW_NO_SIMD, which
 # on Linux picks the same scalar codelets, so the spectrum agrees to the bit.
 quiet emconfigure ./configure "${autotools[@]}" --enable-single --disable-fortran --with-our-malloc CFLAGS="-g -O2"
 quiet emmake make -j"$jobs" install
-  done_stage fftw3
-fi
 
-if stage libpng; then
+stage libpng
 cd "$(srcdir libpng1.6)"
 quiet emconfigure ./configure "${autotools[@]}" --disable-hardware-optimizations
 quiet emmake make -j"$jobs" install
-  done_stage libpng
-fi
 
 # The licences go beside the programs.
 copy_copyrights "${sources[@]}"

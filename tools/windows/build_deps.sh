@@ -45,7 +45,7 @@ export CPPFLAGS="-I$prefix/include"
 export LDFLAGS="-L$prefix/lib"
 autotools=(--host=$host --prefix="$prefix" --disable-shared --enable-static CC=$cc CXX=$cxx)
 
-if stage zlib; then
+stage zlib
 # zlib's own configure refuses mingw and its Windows makefile is not in Debian's source;
 # the library is a handful of C files.
 cd "$(srcdir zlib)"
@@ -56,18 +56,12 @@ quiet $host-ar rcs "$prefix/lib/libz.a" ./*.o
 mkdir -p "$prefix/include"
 cp zlib.h zconf.h "$prefix/include/"
 
-  done_stage zlib
-fi
-
-if stage libogg; then
+stage libogg
 cd "$(srcdir libogg)"
 quiet ./configure "${autotools[@]}"
 quiet make -j"$jobs" install
 
-  done_stage libogg
-fi
-
-if stage libvorbis; then
+stage libvorbis
 cd "$(srcdir libvorbis)"
 # Debian's package is built by configure's flags for x86 Linux followed by dpkg's; its
 # configure gives other hosts other flags (no -ffast-math), so the Linux set is given
@@ -76,10 +70,7 @@ quiet ./configure "${autotools[@]}" --with-ogg="$prefix" --disable-docs --disabl
   CFLAGS="-O3 -Wall -Wextra -ffast-math -mno-ieee-fp -D_REENTRANT -fsigned-char -g -O2"
 quiet make -j"$jobs" install
 
-  done_stage libvorbis
-fi
-
-if stage fftw3; then
+stage fftw3
 cd "$(srcdir fftw3)"
 # Debian's configuration of the single-precision library on amd64 (debian/rules) and
 # dpkg's optimisation level, so the planner has the same codelets, compiled alike, and
@@ -89,25 +80,17 @@ quiet ./configure "${autotools[@]}" --enable-single --enable-sse --enable-avx --
   --with-combined-threads --with-our-malloc --disable-fortran CFLAGS="-g -O2 -Wa,-muse-unaligned-vector-move"
 quiet make -j"$jobs" install
 
-  done_stage fftw3
-fi
-
-if stage libpng; then
+stage libpng
 cd "$(srcdir libpng1.6)"
 quiet ./configure "${autotools[@]}"
 quiet make -j"$jobs" install
 
-  done_stage libpng
-fi
-
-if stage SDL2; then
+stage SDL2
 cd "$(srcdir libsdl2)"
 quiet cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 quiet cmake --build build-win -j"$jobs" --target install
-  done_stage SDL2
-fi
 
 # The licences go into the Windows package beside the programs.
 copy_copyrights "${sources[@]}"
