@@ -50,6 +50,17 @@ TEST_F(GentleFlashes, PictureFadesInAndIsHeld) {
   EXPECT_EQ(FlashAt(1750, 1), 40);
 }
 
+TEST_F(GentleFlashes, ALaterPassageOfTheSamePictureFadesInAgain) {
+  FlashAt(1000, 0);
+  FlashAt(1300, 0);
+  // A figure frame between the passages draws over the picture.
+  ElapsedMs = 1400;
+  BassLevel = 0.0f;
+  GentleBackgroundLevel();
+  std::fill(frame_.begin(), frame_.end(), 0u);
+  EXPECT_EQ(FlashAt(3000, 0), 200 * 1600 / 1850) << "1600 of the 1850 ms from the figure frame to the fade's end";
+}
+
 TEST_F(GentleFlashes, RestartedTimelineStartsAFreshPicture) {
   FlashAt(240000, 0);
   FlashAt(240300, 0);

@@ -127,8 +127,12 @@ TEST(FlashAnalysis, CountsAgainstEachThreshold) {
        [](Sequence& s) { s.colourAt = Toggle(kBlack, kWhite, 10); }, 6, 0},
       {"whole frame black/white, 3.5 flashes a second (every 9th frame)",
        [](Sequence& s) { s.colourAt = Toggle(kBlack, kWhite, 9); }, 7, 0},
-      {"a change just at 0.1 flashing every frame",
+      {"a change just over 0.1 flashing every frame",
        [=](Sequence& s) { s.colourAt = Toggle(dim, Colour{tenthAbove, tenthAbove, tenthAbove}, 1); }, 60, 0},
+      // Found by a search: 0.1 or more counts, and these two are 0.1 apart to the bit in the
+      // analysis's own float luminances (0.1000000004 in double).
+      {"a change of exactly 0.1 flashing every frame",
+       [](Sequence& s) { s.colourAt = Toggle(Colour{0x00, 0x01, 0x03}, Colour{0x14, 0x49, 0xdb}, 1); }, 60, 0},
       {"a change just under 0.1 flashing every frame",
        [=](Sequence& s) { s.colourAt = Toggle(dim, Colour{underTenth, underTenth, underTenth}, 1); }, 0, 0},
       {"darker state at 0.8: bright flicker is no flash",
@@ -176,6 +180,8 @@ TEST(FlashAnalysis, AreaIsAQuarterOfATenDegreeFieldCombined) {
       {"one box a column short", {{5, 5, 20, 16}}, 0},
       {"two halves inside one field", {{0, 0, 11, 16}, {30, 16, 10, 16}}, 60},
       {"two halves further apart than a field", {{0, 0, 11, 16}, {53, 32, 10, 16}}, 0},
+      // Only the field in the last position, at the bottom right (22, 16), holds both.
+      {"two halves filling the bottom-right field", {{22, 16, 11, 16}, {54, 32, 10, 16}}, 60},
   };
   for (const Case& c : cases) {
     Sequence s;

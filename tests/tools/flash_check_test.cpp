@@ -75,6 +75,9 @@ TEST(FlashCheck, RawFramesJustInsideAndJustOver) {
       {"three and a half", WriteRaw("more.rgb", 120, 9, black, white), {}, 1, "over the thresholds: 3.5 general"},
       {"red in bgr0", WriteRaw("red.bgr0", 61, 1, black, red, true), {"--pix-fmt", "bgr0"}, 1,
        "30.0 general and 30.0 red flashes in the second ending at 1.017 s (frame 60)"},
+      // A dark red whose light changes too little for a general flash: the red limit alone fails it.
+      {"red flashes only", WriteRaw("dark-red.rgb", 61, 1, black, {150, 0, 0}), {}, 1,
+       "over the thresholds: 0.0 general and 30.0 red"},
       {"a frame cut short", WriteRaw("cut.rgb", 1, 1, black, white), {"--raw", "64x49"}, 3, ""},
   };
   for (const auto& c : cases) {
