@@ -4,9 +4,10 @@
 # The full-screen case runs under a window manager (openbox), as a desktop would; the
 # sound case plays into a PulseAudio server of its own.
 #   kira_e2e.sh CASE KIRA WRITE_TEST_OGG X_PROBE
-# CASE: dialog-escape | dialog-close | window-escape | window-destroyed | missing-music |
-#       music-given | no-display | fullscreen-escape | fullscreen-scaled | fullscreen-integer |
-#       fullscreen-bare | display-lost | arguments | unpaced | sound
+# CASE: dialog-escape | dialog-close | window-escape | window-destroyed | window-unmapped |
+#       missing-music | music-given | no-display | fullscreen-escape | fullscreen-scaled |
+#       fullscreen-integer | fullscreen-integer-renderer | fullscreen-bare | display-lost |
+#       arguments | unpaced | sound
 set -euo pipefail
 
 case_name=$1
@@ -158,6 +159,31 @@ escape_show() {
   [ "$exit_code" = 0 ] || fail "exit code $exit_code after Escape in the show, expected 0"
 }
 
+# Shows another program's white window over the region X Y W H ($1..$4) of the screen,
+# waits until it is seen there, takes it away, and waits until the region is black again:
+# the show repaints what a window uncovers.
+cover_and_uncover() {
+  local region="$3x$4+$1+$2" probe deadline
+  mkfifo "$work/cover"
+  "$x_probe" cover "$@" <"$work/cover" >"$work/cover.out" &
+  probe=$!
+  exec 4>"$work/cover"
+  until grep -q covered "$work/cover.out"; do
+    kill -0 "$probe" 2>/dev/null || fail "x_probe could not cover $region"
+    sleep 0.05
+  done
+  import -window root "$work/covered.png" || fail "no screenshot of the covered screen"
+  regions_max "$work/covered.png" "$region"
+  [ "${maxima[0]}" != 0 ] || fail "the covering window does not show at $region"
+  exec 4>&-
+  wait "$probe" || fail "x_probe could not take its window away"
+  deadline=$((SECONDS + 10))
+  until import -window root "$work/uncovered.png" 2>/dev/null && region_black "$work/uncovered.png" "$region"; do
+    [ $SECONDS -lt $deadline ] || fail "$region keeps the pixels of a window that has gone"
+    sleep 0.1
+  done
+}
+
 # Notes, until stop_window_watch, every window titled "kira" that shows, however briefly,
 # in $work/kira-windows, one id a line.
 window_watch_pid=""
@@ -276,6 +302,19 @@ case "$case_name" in
     grep -qx 'kira: display: the window was closed from outside the show' "$work/stderr" ||
       fail "no report of the lost window on standard error"
     ;;
+  window-unmapped)
+    # A window taken off the screen (minimised) and put back is no window destroyed: the
+    # show runs on, and ends on Escape.
+    start_x
+    start_kira
+    open_windowed_show
+    wait_frame_shown "$found_window" 1023x1+1+2
+    xdotool windowunmap --sync "$found_window" || fail "cannot unmap the kira window"
+    xdotool windowmap --sync "$found_window" || fail "cannot map the kira window again"
+    wait_window kira
+    wait_frame_shown "$found_window" 1023x1+1+2 1023x1+1+766
+    escape_show "$found_window"
+    ;;
   display-lost)
     # The show's connection killed (xdotool windowkill), then the X server gone under the
     # dialog: each ends kira with status 3 and one line saying so, not Xlib's silent 1.
@@ -370,13 +409,17 @@ case "$case_name" in
     [ "${maxima[2]}" != 0 ] && [ "${maxima[3]}" != 0 ] || fail "the frame on the screen shows no background"
     regions_max "$work/shot.png" 240x1080+0+0 240x1080+1680+0
     [ "${maxima[0]} ${maxima[1]}" = "0 0" ] || fail "the bars beside the frame are not black"
+    cover_and_uncover 40 400 160 200
     expect_cursor_hidden 960 540
     escape_show "$found_window"
     ;;
-  fullscreen-integer)
-    # kira --integer-scale on a 1080-line screen: the frame at 1x, centred, black on all sides.
+  fullscreen-integer|fullscreen-integer-renderer)
+    # kira --integer-scale on a 1080-line screen: the frame at 1x, centred, black on all
+    # sides; scaled on the processor, as Xvfb's software OpenGL makes the show do, or by
+    # SDL's renderer, as on a machine with a GPU.
     start_x 1920x1080
     start_wm
+    [ "$case_name" = fullscreen-integer-renderer ] && export KIRA_SCALE_ON_RENDERER=1 KIRA_PRESENT_STATS=1
     start_kira --integer-scale
     wait_window 'darov dozav'
     send_keys "$found_window" Return
@@ -385,6 +428,10 @@ case "$case_name" in
     regions_max "$work/shot.png" 1920x156+0+0 1920x157+0+923 448x1080+0+0 448x1080+1472+0 1x768+448+156
     [ "${maxima[*]}" = "0 0 0 0 0" ] || fail "the frame at 1x is not centred between black bars: brightest ${maxima[*]}"
     escape_show "$found_window"
+    if [ "$case_name" = fullscreen-integer-renderer ]; then
+      grep -q 'scaled on the processor' "$work/stderr" && fail "the full screen was scaled on the processor"
+      expect_presented paced
+    fi
     ;;
   sound)
     # SDL's PulseAudio driver plays the music into the server's sink, whose monitor

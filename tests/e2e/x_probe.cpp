@@ -3,6 +3,10 @@
 //                       is now is transparent, else "shown WxH"
 //   x_probe close ID    asks window ID to close (WM_DELETE_WINDOW), as a title bar's
 //                       close button would
+//   x_probe cover X Y W H
+//                       shows a white window there above every other, says "covered",
+//                       and takes it away when its standard input ends, as another
+//                       program's window would come and go
 // Exit 1 without a display or without what the question needs.
 
 #include <X11/Xlib.h>
@@ -54,6 +58,31 @@ static int ReportCursor(Display* display) {
   return 0;
 }
 
+static int CoverRegion(Display* display, int x, int y, int width, int height) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;  // Placed where asked, above the window manager's windows
+  attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
+  attributes.event_mask = ExposureMask;
+  const Window window = XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                      CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+  XMapRaised(display, window);
+  // Drawn once the server shows it.
+  XEvent event;
+  do {
+    XNextEvent(display, &event);
+  } while (event.type != Expose);
+  std::printf("covered\n");
+  std::fflush(stdout);
+  while (std::getchar() != EOF) {
+  }
+  XUnmapWindow(display, window);
+  XDestroyWindow(display, window);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
@@ -64,7 +93,10 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "close") == 0) {
     return SendCloseRequest(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
   }
-  std::fprintf(stderr, "usage: x_probe cursor | x_probe close WINDOW\n");
+  if (argc == 6 && std::strcmp(argv[1], "cover") == 0) {
+    return CoverRegion(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+  }
+  std::fprintf(stderr, "usage: x_probe cursor | x_probe close WINDOW | x_probe cover X Y WIDTH HEIGHT\n");
   XCloseDisplay(display);
   return 2;
 }

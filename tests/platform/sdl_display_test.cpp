@@ -69,6 +69,13 @@ TEST(KeyCodeOf, WithoutALatinLetterTheKeysPositionDecides) {
   }
 }
 
+TEST(ScaledDrawTooSlow, AQuarterOfARefreshAt60HzIsTheLimit) {
+  EXPECT_FALSE(ScaledDrawTooSlow(0)) << "not measured";
+  EXPECT_FALSE(ScaledDrawTooSlow(3900000));
+  EXPECT_FALSE(ScaledDrawTooSlow(4000000));
+  EXPECT_TRUE(ScaledDrawTooSlow(4100000));
+}
+
 TEST(PixelFormat, TakesOnly32BitRgbWithoutAlpha) {
   EXPECT_EQ(ErrorOf([] { PixelFormat format(32, kRed, kGreen, kBlue, 0); }), "");
   const struct {

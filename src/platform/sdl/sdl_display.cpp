@@ -255,9 +255,14 @@ static int64_t ScaledDrawNs(SDL_Renderer* renderer, int width, int height) {
   return fastestNs;
 }
 
+bool ScaledDrawTooSlow(int64_t drawNs) { return drawNs > kSlowDrawNs; }
+
 // Why a full screen is better scaled by us than by the renderer: it draws on the
 // processor, or draws a scaled frame slowly; "" when the renderer is the better choice.
+// KIRA_SCALE_ON_RENDERER keeps the renderer whatever it is, so that the tests of that path
+// run it where OpenGL draws in software.
 static std::string ReasonToScaleOnProcessor(SDL_Renderer* renderer, int width, int height) {
+  if (std::getenv("KIRA_SCALE_ON_RENDERER") != nullptr) return "";
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer, &info) != 0) return "";
   if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return "SDL's renderer draws in software";
@@ -266,7 +271,7 @@ static std::string ReasonToScaleOnProcessor(SDL_Renderer* renderer, int width, i
     if (driver.find(name) != std::string::npos) return "OpenGL draws in software (" + driver + ")";
   }
   const int64_t drawNs = ScaledDrawNs(renderer, width, height);
-  if (drawNs > kSlowDrawNs) {
+  if (ScaledDrawTooSlow(drawNs)) {
     return std::string(info.name) + " takes " + std::to_string(drawNs / 1000) + " us for a scaled frame";
   }
   return "";
