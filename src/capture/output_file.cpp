@@ -110,11 +110,20 @@ std::string TemporaryPathFor(const std::string& finalPath) {
 // A temporary name of finalPath that no other capture is likely to pick: the process id
 // says whose it is, and a random part keeps apart two processes of one id (in two PID
 // namespaces, or one long gone that left its file).
-static std::string UniqueTemporaryPathFor(const std::string& finalPath) {
+std::string UniqueTemporaryPathFor(const std::string& finalPath, uint32_t unique) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%08u", static_cast<unsigned>(unique % kUniqueRange));
+  return TemporaryName(finalPath, std::to_string(CurrentProcessId()) + digits);
+}
+
+static uint32_t (*uniquePartSource)() = nullptr;  // Set by tests; the system's randomness otherwise
+
+void SetUniquePartSource(uint32_t (*source)()) { uniquePartSource = source; }
+
+static uint32_t UniquePart() {
+  if (uniquePartSource != nullptr) return uniquePartSource();
   static std::random_device source;
-  char unique[16];
-  std::snprintf(unique, sizeof unique, "%08u", static_cast<unsigned>(source() % kUniqueRange));
-  return TemporaryName(finalPath, std::to_string(CurrentProcessId()) + unique);
+  return static_cast<uint32_t>(source());
 }
 
 // Records the identity of target and of its folder; node is what is at target.
@@ -235,7 +244,7 @@ bool PrepareFile(const std::string& path, PendingFile& file, std::string& error,
   // A file already at a temporary name is someone else's, never removed: another name is tried.
   CreateResult created = CreateResult::Exists;
   for (int attempt = 0; attempt < kTemporaryAttempts && created == CreateResult::Exists; ++attempt) {
-    file.tempPath = UniqueTemporaryPathFor(output.target);
+    file.tempPath = UniqueTemporaryPathFor(output.target, UniquePart());
     // Made and registered at once, so that an interruption in between cannot miss it.
     HoldInterrupts();
     created = CreateExclusive(file.tempPath, file.descriptor, reason);

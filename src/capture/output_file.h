@@ -54,6 +54,11 @@ std::string ReplaceProblem(const OutputTarget& output);
 // The temporary name of a final path: a hidden name in the same folder, keeping the extension,
 // tagged with the process id; PrepareFile adds a random part to the tag.
 std::string TemporaryPathFor(const std::string& finalPath);
+// The temporary name of finalPath with the random part unique: each name PrepareFile tries.
+std::string UniqueTemporaryPathFor(const std::string& finalPath, uint32_t unique);
+// For tests that must know the names PrepareFile tries: draws the random parts from
+// source in place of the system's randomness (nullptr gives that back).
+void SetUniquePartSource(uint32_t (*source)());
 // Opens an output: a stream directly, anything else as its new temporary file, as ExamineOutput
 // says with followLinks; false with error set when not.
 bool PrepareFile(const std::string& path, PendingFile& file, std::string& error, bool followLinks = true);

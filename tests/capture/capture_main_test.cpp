@@ -647,15 +647,41 @@ TEST_F(KiraCapture, AnInterruptionWhileFfmpegFinishesReplacesNoOutput) {
     execv(kCapture.c_str(), argv.data());
     _exit(127);
   }
-  for (int i = 0; i < 200 && access(finishing.c_str(), F_OK) != 0; ++i) usleep(50000);
-  usleep(100000);  // kira-capture is waiting for ffmpeg
+  // The fake makes its file once it has read to the end of the frames, that is once the
+  // capture has closed their pipe; it then takes 3 s to finish, and until it has, the
+  // capture puts nothing in place.
+  for (int i = 0; i < 600 && access(finishing.c_str(), F_OK) != 0; ++i) usleep(50000);
+  const bool finishingSeen = access(finishing.c_str(), F_OK) == 0;
   kill(pid, SIGINT);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  ASSERT_TRUE(finishingSeen) << "the fake ffmpeg never came to its finish";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "the signal came after the capture's end: " << status;
   EXPECT_EQ(FileContents(out + "/t.csv"), "old trace");
   EXPECT_EQ(FileContents(out + "/v.mkv"), "old video");
   EXPECT_EQ(FolderEntries(out), (std::vector<std::string>{"t.csv", "v.mkv"}));
+}
+
+// A PNG folder the capture made goes again when the capture is interrupted before it has
+// written a frame there.
+TEST_F(KiraCapture, AnInterruptedCaptureRemovesThePngFolderItMade) {
+  const std::string made = folder_ + "/new-frames";
+  const pid_t pid = StartCapture({kCapture, "--music", music_, "--loop", "--frames", "1000000", "--png", made,
+                                  "--png-frames", "999999", "--quiet"});
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 600 && access(made.c_str(), F_OK) != 0 && !ended; ++i) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    usleep(50000);
+  }
+  const bool madeSeen = access(made.c_str(), F_OK) == 0;
+  kill(pid, SIGINT);
+  if (!ended) {
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  }
+  ASSERT_TRUE(madeSeen) << "the capture made no PNG folder";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_NE(access(made.c_str(), F_OK), 0) << "the interrupted capture left the folder it made";
 }
 
 // Starts kira-capture with a trace into out, frames long, without core dumps and with

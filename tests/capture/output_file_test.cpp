@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -221,6 +223,8 @@ TEST(ExamineOutput, ALinkPlantedByAnotherUserInASharedStickyFolderIsRefused) {
       {"planted", victim, kOtherUser, OutputKind::Refused},
       {"planted-dangling", victim + ".new", kOtherUser, OutputKind::Refused},
       {"own", victim, 0, OutputKind::Regular},
+      // A planted link behind one's own: every link of the chain is looked at.
+      {"own-to-planted", shared + "/planted", 0, OutputKind::Refused},
   };
   for (const auto& c : cases) {
     const std::string path = shared + "/" + c.name;
@@ -237,21 +241,37 @@ TEST(ExamineOutput, ALinkPlantedByAnotherUserInASharedStickyFolderIsRefused) {
     }
   }
   EXPECT_EQ(Contents(victim), "precious");
+
+  // In a sticky folder of another user, that user's link is the folder owner's, and followed.
+  const std::string owned = MakeTempFolder() + "/owned";
+  ASSERT_EQ(mkdir(owned.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(owned.c_str(), 01777), 0);
+  ASSERT_EQ(chown(owned.c_str(), kOtherUser, kOtherUser), 0);
+  const std::string ownersLink = owned + "/link";
+  ASSERT_EQ(symlink(victim.c_str(), ownersLink.c_str()), 0);
+  ASSERT_EQ(lchown(ownersLink.c_str(), kOtherUser, kOtherUser), 0);
+  const OutputTarget output = ExamineOutput(ownersLink);
+  EXPECT_EQ(output.kind, OutputKind::Regular) << output.problem;
+  EXPECT_EQ(output.target, victim);
 }
 
 // A file already at a temporary name belongs to someone else (a capture of the same process
-// id in another PID namespace, or one long gone): it is never removed, and two files in
-// progress for one path never share a name.
+// id in another PID namespace, or one long gone): it is never removed, another name is
+// tried, and two files in progress for one path never share a name.
 TEST(PendingFile, AFileAtATemporaryNameIsNeverRemoved) {
+  static const uint32_t parts[] = {7, 7, 8, 9};
+  static size_t drawn = 0;
+  SetUniquePartSource([] { return parts[std::min(drawn++, std::size(parts) - 1)]; });
   const std::string path = MakeTempFolder() + "/show.csv";
-  const std::string taken = TemporaryPathFor(path);
+  const std::string taken = UniqueTemporaryPathFor(path, 7);
   std::ofstream(taken) << "another capture's";
   PendingFile first, second;
   std::string error;
   ASSERT_TRUE(PrepareFile(path, first, error)) << error;
   ASSERT_TRUE(PrepareFile(path, second, error)) << error;
-  EXPECT_NE(first.tempPath, taken);
-  EXPECT_NE(first.tempPath, second.tempPath);
+  SetUniquePartSource(nullptr);
+  EXPECT_EQ(first.tempPath, UniqueTemporaryPathFor(path, 8)) << "the name after the two that were taken";
+  EXPECT_EQ(second.tempPath, UniqueTemporaryPathFor(path, 9));
   EXPECT_EQ(Contents(taken), "another capture's");
   DiscardFile(first);
   ASSERT_TRUE(CommitFile(second, error)) << error;
