@@ -12,8 +12,9 @@ work=$(mktemp -d /tmp/kira-web-identity.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/show" "$work/linux" "$work/node"
 cp "$music" "$work/show/qx-kirara.ogg"
-# Settings other than the defaults, as a shared link would give them.
-printf 'dd' >"$work/settings.txt"
+# Settings other than the defaults ("dd"), as a shared link would give them: colour
+# period 60 pi, pulse gain 194.
+printf '\xe2a' >"$work/settings.txt"
 
 "$linux" --dir "$work/show" --params "$work/settings.txt" --quiet "$@" --trace "$work/linux/trace.csv" --png "$work/linux/png"
 "$node" --dir "$work/show" --params "$work/settings.txt" --quiet "$@" --trace "$work/node/trace.csv" --png "$work/node/png"

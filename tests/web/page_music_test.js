@@ -1,8 +1,11 @@
 // Music chosen on the page: an Ogg Vorbis file (the show's own decoder) and an MP3 (the
 // browser's) picked before OK play and drive the spectrum, whether or not the machine
-// has a sound device to hear them on; a file that is no music gives the page's message,
-// over the show and closable, and the show runs in silence, as does music whose length
-// would not fit the page, without decoding it. ffmpeg makes the files.
+// has a sound device to hear them on, the MP3 at the level the desktop reads, and from
+// the music's own start; an Ogg that claims more than it holds plays what it holds; a
+// file that is no music, or is gone by OK, gives the page's message, over the show and
+// closable, and the show runs in silence, as does music whose length would not fit the
+// page, without decoding it. ffmpeg makes the files; kira-capture (KIRA_LINUX_CAPTURE)
+// reads the desktop's level.
 //   node --test page_music_test.js   with KIRA_WEB_SITE the site folder (kira-web/)
 'use strict';
 const assert = require('node:assert/strict');
@@ -24,17 +27,17 @@ after(async () => {
   fs.rmSync(folder, {recursive: true, force: true});
 });
 
-// A file of seconds of a sine of hertz at 44100 Hz, stereo, encoded by codec.
-function tone(name, hertz, codec) {
+// A file of 20 s of a sine of hertz, stereo, at rate (44100 Hz unless given), encoded by codec.
+function tone(name, hertz, codec, rate = 44100) {
   const file = path.join(folder, name);
-  execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `sine=frequency=${hertz}:sample_rate=44100:duration=20`,
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `sine=frequency=${hertz}:sample_rate=${rate}:duration=20`,
                           '-ac', '2', '-c:a', codec, '-q:a', '4', file]);
   return file;
 }
 
 // Picks file on the page, starts the show with Return and waits for it to run a while.
-async function showWith(file) {
-  const page = await harness.open();
+async function showWith(file, page = null) {
+  page = page || await harness.open();
   await page.upload('#music-file', file);
   await page.waitFor((name) => document.getElementById('music-name').textContent === name, path.basename(file), 10000);
   await page.press('Enter');
@@ -43,28 +46,130 @@ async function showWith(file) {
   return page;
 }
 
-for (const [name, hertz, codec] of [['tone.ogg', 2153.3, 'libvorbis'], ['tone.mp3', 4306.6, 'libmp3lame']]) {
-  test(`${name} from the picker plays and drives the spectrum`, async () => {
-    const page = await showWith(tone(name, hertz, codec));
-    // The show's own decoder keeps the file's rate; the browser's gives the context's.
-    const rate = name.endsWith('.ogg') ? 44100 : await page.evaluate(() => Kira.audio.sampleRate);
-    const bins = await spectrum(page);
-    const peak = bins.indexOf(Math.max(...bins));
-    assert.ok(Math.abs(peak - hertz * 2048 / rate) <= 1, `peak at bin ${peak}, the tone at ${hertz * 2048 / rate}`);
-    // ffmpeg's sine is at an eighth of full scale: about 0.06 on a bin, 0 in silence.
-    assert.ok(bins[peak] > 0.02, `the peak reads ${bins[peak]}`);
-    // Where the browser plays no sound (Firefox without a sound device), the page says so.
-    const [notice, preparing] = await page.evaluate(() => [
-        document.getElementById('notice').hidden || /plays no sound here/.test(document.getElementById('notice').textContent),
-        document.getElementById('preparing').hidden]);
-    assert.deepEqual([notice, preparing], [true, true]);
-    if (page.collectErrors) await page.collectErrors();
-    assert.deepEqual(page.errors, []);
-    await page.press('Escape');
-    await waitForState(page, 'ended');
-    await page.close();
-  });
+// Ends the show on the page and checks that it had no error.
+async function endShow(page) {
+  if (page.collectErrors) await page.collectErrors();
+  assert.deepEqual(page.errors, []);
+  await page.press('Escape');
+  await waitForState(page, 'ended');
+  await page.close();
 }
+
+// Whether the page shows no notice (but the one that says the browser plays no sound, as
+// Firefox without a sound device does) and no longer prepares the music.
+const noticesHidden = (page) => page.evaluate(() => [
+  document.getElementById('notice').hidden || /plays no sound here/.test(document.getElementById('notice').textContent),
+  document.getElementById('preparing').hidden]);
+
+test('an Ogg Vorbis file from the picker plays and drives the spectrum', async () => {
+  // At 44100 Hz, the show's own decoder keeping the file's rate, the tone lies on bin 100.
+  // ffmpeg's sine is at an eighth of full scale and each side of its stereo copy 3 dB
+  // lower: the channels' mean reads 0.125 / sqrt(2) / 2 there.
+  const page = await showWith(tone('tone.ogg', 2153.3, 'libvorbis'));
+  const bins = await spectrum(page);
+  const peak = bins.indexOf(Math.max(...bins));
+  const level = 0.125 / Math.SQRT2 / 2;
+  assert.equal(peak, 100);
+  assert.ok(Math.abs(bins[peak] - level) < 0.2 * level, `the peak reads ${bins[peak]}, the tone ${level}`);
+  assert.deepEqual(await noticesHidden(page), [true, true]);
+  await endShow(page);
+});
+
+test('an MP3 from the picker reads as the desktop reads it', {skip: !process.env.KIRA_LINUX_CAPTURE && 'needs KIRA_LINUX_CAPTURE'},
+     async () => {
+  // The browser decodes at its audio context's rate: the tone is made at that rate, on
+  // bin 180, which kira-capture's trace records too.
+  const page = await harness.open();
+  const rate = await page.evaluate(() => {
+    const context = new (window.AudioContext || window.webkitAudioContext)();
+    const rate = context.sampleRate;
+    context.close();
+    return rate;
+  });
+  const file = tone('tone.mp3', 180 * rate / 2048, 'libmp3lame', rate);
+  const trace = path.join(folder, 'tone.csv');
+  execFileSync(process.env.KIRA_LINUX_CAPTURE, ['--music', file, '--frames', '120', '--trace', trace, '--quiet']);
+  const [header, ...rows] = fs.readFileSync(trace, 'utf8').trim().split('\n');
+  const desktop = Number(rows[rows.length - 1].split(',')[header.split(',').indexOf('bin180')]);
+  await showWith(file, page);
+  const bins = await spectrum(page);
+  assert.equal(bins.indexOf(Math.max(...bins)), 180);
+  // The stereo mix is the channels' mean, as on the desktop: their sum would read twice as much.
+  assert.ok(Math.abs(bins[180] - desktop) < 0.2 * desktop, `bin 180 reads ${bins[180]}, on the desktop ${desktop}`);
+  assert.deepEqual(await noticesHidden(page), [true, true]);
+  await endShow(page);
+});
+
+test('an Ogg whose last page claims a second more plays the frames it holds, no more', async () => {
+  const file = tone('short.ogg', 2153.3, 'libvorbis');
+  const bytes = fs.readFileSync(file);
+  // What the file holds: its samples decoded by ffmpeg. Once its end is no longer stated
+  // truly, the decoder gives its last block whole, up to a block more.
+  const frames = execFileSync('ffmpeg', ['-loglevel', 'error', '-i', file, '-ac', '1', '-f', 'f32le', '-'],
+                              {maxBuffer: 1 << 26}).length / 4;
+  const kLongBlock = 2048;
+  // The last page's granule position (its stated end) a second later, its checksum made anew.
+  const last = bytes.lastIndexOf('OggS');
+  bytes.writeBigInt64LE(bytes.readBigInt64LE(last + 6) + 44100n, last + 6);
+  bytes.writeUInt32LE(0, last + 22);
+  bytes.writeUInt32LE(oggChecksum(bytes.subarray(last)), last + 22);
+  const claiming = path.join(folder, 'claiming.ogg');
+  fs.writeFileSync(claiming, bytes);
+  const page = await showWith(claiming);
+  const played = await page.evaluate(() => Kira.source.buffer.length);
+  assert.ok(played >= frames && played <= frames + kLongBlock, `${played} frames play, the file holds ${frames}`);
+  await endShow(page);
+});
+
+test('the spectrum follows the music from its own start, whenever the audio context began',
+     {skip: (process.env.KIRA_BROWSER || 'chromium') !== 'chromium' && 'Chromium lets a test start the context early'},
+     async () => {
+  // A tone on bin 100 for 1.5 s, then one on bin 200.
+  const file = path.join(folder, 'two-tones.ogg');
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'sine=frequency=2153.3:sample_rate=44100:duration=1.5',
+                          '-f', 'lavfi', '-i', 'sine=frequency=4306.6:sample_rate=44100:duration=18.5',
+                          '-filter_complex', '[0][1]concat=n=2:v=0:a=1', '-ac', '2', '-c:a', 'libvorbis', '-q:a', '4', file]);
+  const page = await harness.open();
+  await page.upload('#music-file', file);
+  await page.waitFor(() => document.getElementById('music-name').textContent === 'two-tones.ogg', undefined, 10000);
+  // The page's audio context has run for 2 s before OK, as after an earlier gesture.
+  await page.click('#dialog-caption');
+  await page.evaluate(() => { Page.audioContext(); });
+  await page.waitFor(() => Page.audio.currentTime > 2, undefined, 10000);
+  await page.press('Enter');
+  await waitForState(page, 'show');
+  // The first frame shown once 0.4 s of the music have been heard.
+  const bins = await page.evaluate(() => new Promise((resolve) => {
+    const look = () => {
+      if (Kira.source && Kira.audio.currentTime - Kira.startTime >= 0.4) {
+        resolve(Array.from(HEAPF32.subarray(_kira_spectrum_bins() >> 2, (_kira_spectrum_bins() >> 2) + 1024)));
+      } else {
+        requestAnimationFrame(look);
+      }
+    };
+    look();
+  }));
+  assert.equal(bins.indexOf(Math.max(...bins)), 100, `bin 100 reads ${bins[100]}, bin 200 ${bins[200]}`);
+  await endShow(page);
+});
+
+test('a picked file that is gone by OK gives the page\'s message; the show runs in silence', async () => {
+  const file = path.join(folder, 'gone.ogg');
+  fs.copyFileSync(tone('kept.ogg', 2153.3, 'libvorbis'), file);
+  const page = await harness.open();
+  await page.upload('#music-file', file);
+  await page.waitFor((name) => document.getElementById('music-name').textContent === name, 'gone.ogg', 10000);
+  fs.rmSync(file);
+  await page.press('Enter');
+  await waitForState(page, 'show');
+  await waitForFrames(page, 30);
+  assert.equal(await page.evaluate(() => document.getElementById('notice').hidden), false);
+  assert.match(await page.evaluate(() => document.getElementById('notice').textContent), /cannot play the music gone\.ogg/);
+  assert.ok((await spectrum(page)).every((bin) => bin === 0));
+  await page.press('Escape');
+  await waitForState(page, 'ended');
+  await page.close();
+});
 
 test('a file that is no music gives the page\'s message; the show runs in silence', async () => {
   const file = path.join(folder, 'notes.txt');

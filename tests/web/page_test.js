@@ -131,6 +131,24 @@ test('Tab, Space, Return start the show windowed; keys reach it; frames follow a
   assert.ok(evenLit > 0.5 * 384 * 1023, `background on the even rows (${evenLit} pixels lit)`);
   assert.ok(oddDiffers > 100, `figures on the odd rows (${oddDiffers} pixels differ from the row above)`);
   assert.ok(rgba.every((byte, i) => i % 4 !== 3 || byte === 255), 'every pixel opaque');
+  // Every pixel is the frame's own 0x00RRGGBB, the one the display kit showed last: read
+  // at once with the canvas, between two animation frames, once the show draws in colour
+  // (red apart from blue; its first seconds are black and white).
+  await page.waitFor(() => HEAPU32.subarray(_kira_shown_frame() >> 2, (_kira_shown_frame() >> 2) + 1024 * 768)
+      .some((pixel) => (pixel >> 16 & 0xff) !== (pixel & 0xff)), undefined, 30000);
+  const differing = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const frame = HEAPU32.subarray(_kira_shown_frame() >> 2, (_kira_shown_frame() >> 2) + canvas.width * canvas.height);
+    let count = 0, first = '';
+    for (let n = 0; n < frame.length; n++) {
+      const canvasPixel = (shown[4 * n] << 16 | shown[4 * n + 1] << 8 | shown[4 * n + 2]) >>> 0;
+      if (canvasPixel === frame[n]) continue;
+      if (count++ === 0) first = `pixel ${n}: canvas ${canvasPixel.toString(16)}, frame ${frame[n].toString(16)}`;
+    }
+    return [count, first];
+  });
+  assert.deepEqual(differing, [0, ''], 'the canvas shows the frame\'s colours');
 
   // Frames come one per animation frame, not as fast as the processor allows.
   const counts = await page.evaluate(() => new Promise((resolve) => {
@@ -150,14 +168,19 @@ test('Tab, Space, Return start the show windowed; keys reach it; frames follow a
   }
   assert.deepEqual(await values(), [1 - overlay, period - 1]);
   if (chromium()) {
-    // By key position whatever the layout types: a Cyrillic layout types л on the K key.
+    // By key position whatever the layout types: a Cyrillic layout types л on the K key,
+    // к on the R key and й on the Q key, which the show has no use for.
     const session = await page.raw.createCDPSession();
-    for (const type of ['keyDown', 'keyUp']) {
-      await session.send('Input.dispatchKeyEvent', {type, key: 'л', code: 'KeyK', text: type === 'keyDown' ? 'л' : undefined,
-                                                    windowsVirtualKeyCode: 75});
+    const cases = [['л', 'KeyK', 75, [overlay, period - 1]], ['к', 'KeyR', 82, [overlay, period - 2]],
+                   ['й', 'KeyQ', 81, [overlay, period - 2]]];
+    for (const [letter, code, keyCode, expected] of cases) {
+      for (const type of ['keyDown', 'keyUp']) {
+        await session.send('Input.dispatchKeyEvent', {type, key: letter, code, text: type === 'keyDown' ? letter : undefined,
+                                                      windowsVirtualKeyCode: keyCode});
+      }
+      await waitForFrames(page, 2);
+      assert.deepEqual(await values(), expected, `${letter} on ${code}`);
     }
-    await waitForFrames(page, 2);
-    assert.deepEqual(await values(), [overlay, period - 1]);
   }
 
   await page.press('Escape');
@@ -183,21 +206,40 @@ test('Return alone starts the show in full screen, cursor hidden; Escape ends it
   await page.close();
 });
 
+test('leaving the full screen by the browser\'s own means ends the show', async () => {
+  const page = await harness.open();
+  await page.press('Enter');
+  await waitForState(page, 'show');
+  await page.waitFor(() => Kira.fullscreen, undefined, 10000);
+  await waitForFrames(page, 2);
+  await page.evaluate(() => { (document.exitFullscreen ? document.exitFullscreen() : document.webkitExitFullscreen()); });
+  await waitForState(page, 'ended');
+  await assertClean(page);
+  await page.close();
+});
+
 test('?settings (any byte) and ?gentle=1 reach the show; the gentle link keeps the settings', async () => {
   const plain = await harness.open('?settings=a%9C', {ready: false});
   assert.equal(await plain.evaluate(() => document.getElementById('gentle-link').getAttribute('href')), '?settings=a%9C&gentle=1');
   await plain.close();
-  // kirara.txt's bytes "a%9C": colour period 2 * 97 pi, pulse gain 2 * |-100|; the defaults are 200 and 200.
-  const page = await harness.open('?settings=a%9C&gentle=1');
-  await page.press('Enter');
-  await waitForState(page, 'show');
-  await waitForFrames(page, 2);
-  assert.deepEqual(await page.evaluate(() => [_kira_colour_period(), _kira_pulse_gain(), _kira_gentle_option()]),
-                   [194 * Math.PI, 200, 1]);
-  await page.press('Escape');
-  await waitForState(page, 'ended');
-  await assertClean(page);
-  await page.close();
+  // kirara.txt's bytes: its first byte c gives the colour period 2 * |c| pi, its second the
+  // pulse gain 2 * |c| (as signed bytes; a byte missing reads as 'a'); the defaults are
+  // 200 pi and 200. An escape followed by more of the value, and one at its end.
+  const cases = [['?settings=%E2b', 60 * Math.PI, 196, 0], ['?settings=a%9C&gentle=1', 194 * Math.PI, 200, 1]];
+  for (const [query, period, gain, gentle] of cases) {
+    const page = await harness.open(query);
+    await page.press('Enter');
+    await waitForState(page, 'show');
+    await waitForFrames(page, 2);
+    assert.deepEqual(await page.evaluate(() => [_kira_colour_period(), _kira_pulse_gain(), _kira_gentle_option()]),
+                     [period, gain, gentle], query);
+    await page.press('Escape');
+    await waitForState(page, 'ended');
+    // Watching again keeps the link's choices, gentle mode among them.
+    assert.equal(await page.evaluate(() => document.querySelector('#ended a').getAttribute('href')), query);
+    await assertClean(page);
+    await page.close();
+  }
 });
 
 test('phones: the dialog fits at 320 to 390 px, portrait and landscape', {skip: !chromium() && 'Chromium emulates phones'}, async () => {

@@ -10,7 +10,7 @@ foreach(engine chromium firefox webkit)
   foreach(name page page_music)
     add_test(NAME kira_web_${name}_${engine} COMMAND node --test ${CMAKE_CURRENT_SOURCE_DIR}/${name}_test.js)
     set_tests_properties(kira_web_${name}_${engine} PROPERTIES FIXTURES_REQUIRED kira_web_page TIMEOUT 300
-      ENVIRONMENT "NODE_PATH=${page_modules}/node_modules;KIRA_WEB_SITE=${CMAKE_BINARY_DIR}/kira-web;KIRA_BROWSER=${engine};KIRA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output/page")
+      ENVIRONMENT "NODE_PATH=${page_modules}/node_modules;KIRA_WEB_SITE=${CMAKE_BINARY_DIR}/kira-web;KIRA_BROWSER=${engine};KIRA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output/page;KIRA_LINUX_CAPTURE=${linux_capture}")
   endforeach()
 endforeach()
 # The page's pace where animation frames come as fast as the browser makes them: Chromium's

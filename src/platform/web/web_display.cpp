@@ -5,6 +5,8 @@
 
 #include <emscripten.h>
 
+#include <emscripten.h>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,11 @@ constexpr double kNanosecondsPerMs = 1e6;  // The page's clock counts millisecon
 
 // The page's monotonic clock in nanoseconds.
 static int64_t NowNs() { return static_cast<int64_t>(emscripten_get_now() * kNanosecondsPerMs); }
+
+// The frame last shown, as the show drew it (0x00RRGGBB), for the page's tests to hold
+// against the canvas.
+static const Pixel* shownFrame = nullptr;
+extern "C" EMSCRIPTEN_KEEPALIVE const Pixel* kira_shown_frame() { return shownFrame; }
 
 namespace {
 class Canvas final : public ConsoleOutput {
@@ -47,6 +54,7 @@ class Canvas final : public ConsoleOutput {
         out[2] = static_cast<uint8_t>(pixel);
       }
     }
+    if (content != nullptr) shownFrame = content;
     kira_console_present(rgba_.data(), width_, height_);
     // The frame loop stays a loop: it continues on the animation frame where the next
     // step is due, and the page handles its events (keys among them) meanwhile.
