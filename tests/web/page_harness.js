@@ -180,18 +180,19 @@ async function startWebKit() {
       return answer.value;
     };
     const browser = process.env.KIRA_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
-    const sessions = [];
+    // One browser for every page, each page a navigation of it: WebKitWebDriver drives one
+    // session at a time, and starting MiniBrowser anew sometimes hangs on a busy machine.
+    let route = null;
+    const run = (fn, args) => call('POST', route + '/execute/sync', {script: `return (${fn}).apply(null, arguments);`, args});
+    const element = async (selector) => Object.values(await call('POST', route + '/element', {using: 'css selector', value: selector}))[0];
     return {
       async newPage(url, {width, height}) {
-        // WebKitWebDriver drives one browser at a time: a page left open by a failed test goes.
-        for (const route of sessions.splice(0)) await call('DELETE', route).catch(() => {});
-        const session = await call('POST', '/session', {capabilities: {alwaysMatch: {
-          'webkitgtk:browserOptions': {binary: browser, args: ['--automation']}}}});
-        const route = `/session/${session.sessionId}`;
-        sessions.push(route);
+        if (route === null) {
+          const session = await call('POST', '/session', {capabilities: {alwaysMatch: {
+            'webkitgtk:browserOptions': {binary: browser, args: ['--automation']}}}});
+          route = `/session/${session.sessionId}`;
+        }
         await call('POST', route + '/window/rect', {x: 0, y: 0, width, height}).catch(() => {});
-        const element = async (selector) => Object.values(await call('POST', route + '/element', {using: 'css selector', value: selector}))[0];
-        const run = (fn, args) => call('POST', route + '/execute/sync', {script: `return (${fn}).apply(null, arguments);`, args});
         const view = {
           engine: kEngine, errors: [], urls: [],
           evaluate: async (fn, ...args) => run(fn, args),
@@ -211,10 +212,9 @@ async function startWebKit() {
           tap: async (selector) => view.click(selector),
           upload: async (selector, file) => call('POST', `${route}/element/${await element(selector)}/value`, {text: file}),
           screenshot: async (file) => fs.writeFileSync(file, Buffer.from(await call('GET', route + '/screenshot'), 'base64')),
-          async close() {
-            sessions.splice(sessions.indexOf(route), 1);
-            await call('DELETE', route).catch(() => {});
-          },
+          // The page goes; the browser stays for the next.
+          close: () => call('POST', route + '/url', {url: 'about:blank'}).catch(() => {}),
+          async collectErrors() { view.errors.push(...await run(() => window.kiraErrors || [], [])); },
         };
         await call('POST', route + '/url', {url});
         // Errors the page reports from here on (WebDriver has no console of its own).
@@ -223,12 +223,10 @@ async function startWebKit() {
           window.addEventListener('error', (event) => window.kiraErrors.push(String(event.message)));
           window.addEventListener('unhandledrejection', (event) => window.kiraErrors.push(String(event.reason)));
         }, []);
-        const evaluate = view.evaluate;
-        view.collectErrors = async () => { view.errors.push(...await evaluate(() => window.kiraErrors || [])); };
         return view;
       },
       async close() {
-        for (const route of sessions.splice(0)) await call('DELETE', route).catch(() => {});
+        if (route !== null) await call('DELETE', route).catch(() => {});
         stop();
       },
     };
