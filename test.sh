@@ -2,8 +2,8 @@
 # Sets everything up and runs every test: the whole suite in a normal build, the whole
 # suite again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
 # then every fuzz target for a bounded time, the Windows programs under Wine and their
-# package, and last the WebAssembly programs under Node and headless Chromium. Exits
-# non-zero on any failure.
+# package, and last the WebAssembly programs under Node and the page in Chromium,
+# Firefox and WebKit. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
@@ -34,7 +34,7 @@ ctest --test-dir build-windows --output-on-failure -j"$jobs"
 tools/package_windows.sh
 bash tests/windows/package_check.sh dist/kira-windows-x64.zip
 
-echo "== WebAssembly programs (built with Emscripten, tested under Node and headless Chromium)"
+echo "== WebAssembly programs (built with Emscripten, tested under Node, Chromium, Firefox and WebKit)"
 # The libraries are built from Debian's sources once (~/.cache/kira/web-deps).
 tools/web/build.sh build-web build
 ctest --test-dir build-web --output-on-failure -j"$jobs"
