@@ -8,10 +8,10 @@
 set -euo pipefail
 
 # Building the show and running it: compiler, the show's libraries (FFmpeg's for music
-# that is not Ogg Vorbis), ffmpeg for videos.
+# that is not Ogg Vorbis, the sound server's client for listening), ffmpeg for videos.
 run_packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libasound2-dev libgtk-3-dev libvorbis-dev libfftw3-dev libpng-dev
+  libsdl2-dev libasound2-dev libgtk-3-dev libvorbis-dev libfftw3-dev libpng-dev libpulse-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   ffmpeg
 )

@@ -252,6 +252,7 @@ static std::string BatchProgress(int finished, int toMake, int64_t done, int64_t
 }
 
 int RunCaptureBatch(const CaptureOptions& options) {
+  StopAlsoOnInterrupt(StopBatchCaptures);
   std::string error;
   const std::string program = RunningProgramPath();
   if (program.empty()) {

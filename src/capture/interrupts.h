@@ -15,6 +15,8 @@ void InstallInterruptHandlers();
 void HoldInterrupts();
 // Lets a held-back clean-up go ahead.
 void ReleaseInterrupts();
+// Makes every handler call stop first (a batch stops its running captures); safe inside one.
+void StopAlsoOnInterrupt(void (*stop)());
 // What every handler does before the process ends: stops a batch's captures and ffmpeg,
 // removes the unfinished files and clears the progress bar; safe inside a signal handler.
 void CleanUpInterruptedCapture();

@@ -111,12 +111,42 @@ ShowArguments ParseShowArguments(int argc, const char* const* argv) {
         arguments.integerScale = true;
       } else if (argument == "--gentle") {
         arguments.gentle = true;
+      } else if (argument == "--list-inputs") {
+        arguments.listInputs = true;
+      } else if (argument == "--listen") {
+        arguments.listen = true;
+      } else if (argument.starts_with("--listen=")) {
+        arguments.listen = true;
+        arguments.listenDevice = argument.substr(std::string_view("--listen=").size());
+        if (arguments.listenDevice.empty()) {
+          arguments.error = "--listen= names no device (kira --list-inputs lists them)";
+          return arguments;
+        }
+      } else if (argument == "-y" || argument == "--overwrite") {
+        arguments.overwrite = true;
+      } else if (argument == "--no-auto-level") {
+        arguments.autoLevel = false;
+      } else if (argument == "--trace" || argument.starts_with("--trace=")) {
+        if (argument == "--trace") {
+          if (i + 1 >= argc || argv[i + 1] == nullptr) {
+            arguments.error = "--trace needs a FILE";
+            return arguments;
+          }
+          arguments.trace = argv[++i];
+        } else {
+          arguments.trace = argument.substr(std::string_view("--trace=").size());
+        }
+        if (arguments.trace.empty()) {
+          arguments.error = "--trace names an empty FILE";
+          return arguments;
+        }
       } else if (SetChoice(argument, arguments.choices)) {
         continue;
       } else if (const std::string_view name = argument.substr(0, argument.find('='));
                  name.size() < argument.size() &&
                  (name == "--help" || name == "--version" || name == "--unpaced" || name == "--integer-scale" ||
-                  name == "--gentle" || SetChoice(name, arguments.choices))) {
+                  name == "--gentle" || name == "--list-inputs" || name == "--no-auto-level" || name == "--overwrite" ||
+                  SetChoice(name, arguments.choices))) {
         // Every other option of kira is a switch.
         arguments.error = std::string(name) + " takes no value";
         return arguments;
@@ -137,6 +167,10 @@ ShowArguments ParseShowArguments(int argc, const char* const* argv) {
     arguments.music = argument;
     musicGiven = true;
   }
+  if (arguments.listen && musicGiven) {
+    arguments.error = "--listen follows what the computer plays, so MUSIC " + QuotedArgument(arguments.music) +
+                      " cannot be played as well";
+  }
   return arguments;
 }
 
@@ -150,10 +184,11 @@ std::string ChooseMusic(const std::string& given, const std::string& installed) 
   return kMusicFile;
 }
 
-const char* ShowUsageLine() { return "usage: kira [OPTION]... [MUSIC]"; }
+const char* ShowUsageLine() { return "usage: kira [OPTION]... [MUSIC | --listen[=DEVICE]]"; }
 
 const char* ShowUsage() {
   return R"(Usage: kira [OPTION]... [MUSIC]
+  or:  kira [OPTION]... --listen[=DEVICE]
 
 Plays the show. A small dialog comes first: tick "fullscreen", "loop", "sound"
 and "kanji" (the text overlay) as you like, then OK. The show then runs until
@@ -165,6 +200,25 @@ tick the dialog's boxes beforehand; with --no-dialog the show starts at once.
                qx-kirara.ogg from the current folder, or else the demo track
                installed with it. Music that cannot be opened leaves the show
                silent.
+  --listen     follow what the computer is playing now (a music app, a
+               browser tab, a player) instead of a file: the default output's
+               sound, and the new one when the default output changes. kira
+               plays nothing itself then, so "sound" and --no-sound do nothing,
+               and "loop" is ticked at first
+  --listen=DEVICE
+               follow another input instead: an output's sound, a microphone
+               or a line input, by the name that --list-inputs prints
+  --list-inputs
+               print the inputs --listen can take, the defaults marked, and exit
+  --no-auto-level
+               with --listen, analyse the sound as it comes; without this, an
+               automatic level brings quiet sound up to the scale of music
+               played at full volume, rising within seconds, falling at once,
+               and leaving silence and faint hiss alone
+  --trace FILE write the show's values to FILE, one CSV row per frame, the same
+               as the trace of kira-capture
+  -y, --overwrite
+               replace the --trace FILE when it exists
   --fullscreen, --windowed
                show full screen (ticked at first) or in a window
   --loop       play on after 250 seconds, from the start
@@ -203,6 +257,8 @@ Exit status:
   1  Cancel (or Escape) in the dialog
   2  a bad argument
   3  a failure of the display or the sound: no display, a window that cannot
-     open, or a wrong audio library version
+     open, a wrong audio library version; with --listen, no sound server or
+     no such DEVICE (the inputs are then listed); a trace that cannot be
+     written
 )";
 }

@@ -18,6 +18,12 @@ struct ShowArguments {
   bool gentle = false;   // --gentle: keep the show within the flash thresholds
   int rate = 0;          // --rate N: the show's steps per second; 0: the display kit's own, 60
   int audioDelayMs = 0;  // --audio-delay MS: how much later than the system knows the sound is heard
+  bool listInputs = false;  // --list-inputs: print the sound inputs --listen can take and do nothing else
+  bool listen = false;   // --listen[=DEVICE]: the show follows what the computer plays, not a file
+  std::string listenDevice;  // DEVICE of --listen=DEVICE; empty: the default output's mix
+  bool autoLevel = true;  // Off with --no-auto-level: listened sound is analysed as it comes
+  std::string trace;     // --trace FILE: the per-frame CSV the show writes; empty: none
+  bool overwrite = false;  // -y, --overwrite: an existing trace FILE is replaced
   PresetChoices choices;  // --fullscreen, --windowed, --loop, --no-sound, --overlay, --no-dialog
   std::string music;     // MUSIC: the music file to play; empty: the show's own choice
   std::string error;     // A one-line usage error; empty when the command line is sound

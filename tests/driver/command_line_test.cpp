@@ -194,3 +194,43 @@ TEST(CommandLineTest, RateAndAudioDelayTakeWholeNumbersInTheirRange) {
     EXPECT_EQ(parsed.music, c.music) << Label(c.arguments);
   }
 }
+
+// Listening, its device and level, the list of inputs, and the trace with its file.
+TEST(CommandLineTest, ParsesListeningAndTheTrace) {
+  const struct {
+    std::vector<const char*> arguments;  // After the program's name
+    bool listen;
+    const char* device;
+    bool autoLevel, listInputs;
+    const char* trace;
+    bool overwrite;
+    const char* error;
+  } cases[] = {
+      {{}, false, "", true, false, "", false, ""},
+      {{"--listen"}, true, "", true, false, "", false, ""},
+      {{"--listen=alsa_input.usb-mic"}, true, "alsa_input.usb-mic", true, false, "", false, ""},
+      {{"--listen", "--no-auto-level"}, true, "", false, false, "", false, ""},
+      {{"--list-inputs"}, false, "", true, true, "", false, ""},
+      {{"--trace", "t.csv"}, false, "", true, false, "t.csv", false, ""},
+      {{"--trace=t.csv", "-y", "song.ogg"}, false, "", true, false, "t.csv", true, ""},
+      {{"--listen", "--trace", "--", "--overwrite"}, true, "", true, false, "--", true, ""},
+      {{"--listen="}, false, "", true, false, "", false, "--listen= names no device (kira --list-inputs lists them)"},
+      {{"--trace"}, false, "", true, false, "", false, "--trace needs a FILE"},
+      {{"--trace="}, false, "", true, false, "", false, "--trace names an empty FILE"},
+      {{"--no-auto-level=1"}, false, "", true, false, "", false, "--no-auto-level takes no value"},
+      {{"--list-inputs=all"}, false, "", true, false, "", false, "--list-inputs takes no value"},
+      {{"--listen", "song.ogg"}, false, "", true, false, "", false,
+       "--listen follows what the computer plays, so MUSIC \"song.ogg\" cannot be played as well"},
+  };
+  for (const auto& c : cases) {
+    const ShowArguments parsed = Parse(c.arguments);
+    EXPECT_EQ(parsed.error, c.error) << Label(c.arguments);
+    if (!parsed.error.empty()) continue;
+    EXPECT_EQ(parsed.listen, c.listen) << Label(c.arguments);
+    EXPECT_EQ(parsed.listenDevice, c.device) << Label(c.arguments);
+    EXPECT_EQ(parsed.autoLevel, c.autoLevel) << Label(c.arguments);
+    EXPECT_EQ(parsed.listInputs, c.listInputs) << Label(c.arguments);
+    EXPECT_EQ(parsed.trace, c.trace) << Label(c.arguments);
+    EXPECT_EQ(parsed.overwrite, c.overwrite) << Label(c.arguments);
+  }
+}

@@ -66,5 +66,8 @@ if [ $# -ge 4 ]; then
   check "kira --audio" "--audio-delay"
   check "kira --rate " ""
   check "kira --audio-delay " ""
+  check "kira --lis" "--list-inputs --listen --listen="
+  check "kira --listen --tr" "--trace"
+  check "kira --trace " "frames show.mkv show.mp4 song.mp3 song.ogg trace.csv"
 fi
 [ "$failures" -eq 0 ]

@@ -31,7 +31,9 @@ assets              common
 sequencer           common show seam
 render              common show seam assets sequencer
 driver              common show seam assets sequencer render resources
+src/driver/desktop_main.cpp common show seam assets sequencer render resources driver platform/audio
 capture             common show seam assets sequencer render driver platform/audio platform/capture
+src/driver/live_trace.cpp common show seam sequencer driver capture
 seam                -
 platform/audio      common seam
 platform/display    common seam
@@ -40,6 +42,7 @@ platform/x11        -
 platform/gtk        common seam resources platform/x11
 platform/win32      common seam
 platform/capture    common seam platform/audio platform/display resources
+platform/pulse      common seam platform/audio
 platform/web        common seam platform/audio platform/display resources
 resources           common seam
 tools               common resources
@@ -58,6 +61,8 @@ tests/fuzz          common show seam assets sequencer driver platform/audio capt
 tests/e2e           -
 tests/tools         common show seam assets sequencer render driver capture platform/audio platform/capture tools
 TABLE
+# kira's desktop main (src/driver/desktop_main.cpp) starts listening through the audio
+# layer, and its trace (live_trace.cpp) writes with kira-capture's trace writer.
 # SDL's display and GTK's dialog share the X11 watch of a lost display. The capture
 # platform's dialog test drives the show's own dialog procedure. Tests of the sequencer and
 # the renderer start clean with the driver's start-up routine, as every test does.

@@ -2,12 +2,15 @@
 // the pixel format, the surfaces' pixels, the key queue and every check of the kit's calls.
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display/display_backend.h"
 #include "platform/display_kit.h"
+#include "platform/frame_lock_hook.h"
 
 // What the program chose for the next console.
 static struct {
@@ -159,8 +162,16 @@ FrameSurface::FrameSurface(int width, int height, const PixelFormat&) {
 
 FrameSurface::~FrameSurface() { delete impl; }
 
+// The program's look at each frame (kira --trace), and the frames locked so far.
+static FrameLockHook LockHook;
+static int64_t FramesLocked = 0;
+
+void SetFrameLockHook(FrameLockHook hook) { LockHook = std::move(hook); }
+
 void* FrameSurface::Lock() {
   if (const auto lock = PlatformDisplayBackend().lock) lock();
+  if (LockHook) LockHook(FramesLocked);
+  ++FramesLocked;
   return impl->pixels.data();
 }
 
