@@ -87,8 +87,9 @@ The show flashes full-screen pictures rapidly when the music falls quiet.")
   set(CPACK_DEBIAN_PACKAGE_SECTION video)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # kira-capture's videos are made by the ffmpeg program.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)
+  # kira-capture's videos are made by the ffmpeg program; listening loads the sound
+  # server's client library when it starts.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, libpulse0")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_STRIP_FILES ON)
   include(CPack)

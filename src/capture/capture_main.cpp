@@ -11,6 +11,7 @@
 #include "capture/capture_session.h"
 #include "capture/encoder_process.h"
 #include "capture/interrupts.h"
+#include "capture/listen_recording.h"
 #include "capture/output_file.h"
 #include "capture/progress_bar.h"
 #include "capture/terminal.h"
@@ -45,9 +46,21 @@ static int Capture(const std::vector<std::string>& arguments) {
   session.options = parse.options;
   InstallInterruptHandlers();
   std::string error;
-  if (const int status = PrepareCapture(session, error); status != kCaptureDone) {
+  // --listen: the recording is made first, and is the music from then on.
+  static ListenRecording recording;
+  if (parse.options.listenFrames > 0) {
+    if (!RecordListening(parse.options.input, parse.options.listenFrames, parse.options.keepRecording,
+                         parse.options.overwrite, !parse.options.quiet && StandardErrorIsTerminal(), recording, error)) {
+      std::fprintf(stderr, "kira-capture: %s\n", error.c_str());
+      return kCaptureFailed;
+    }
+    session.options.music = recording.path;
+  }
+  const int prepared = PrepareCapture(session, error);
+  if (prepared != kCaptureDone) {
+    EndRecording(recording);
     std::fprintf(stderr, "kira-capture: %s\n", error.c_str());
-    return status;
+    return prepared;
   }
   const CaptureOptions& options = session.options;
   if (!options.loop && options.frames > CapturedFrames(options)) {
@@ -60,11 +73,13 @@ static int Capture(const std::vector<std::string>& arguments) {
 #ifdef KIRA_PAGE_CAPTURE
     HandFramesToPage();
 #endif
-    const int status = RunShow(nullptr, false);
-    return FinishCapture(session, status);
+    const int status = FinishCapture(session, RunShow(nullptr, false));
+    EndRecording(recording);
+    return status;
   } catch (const std::bad_alloc&) {
     EndProgress(session.progress);
     AbandonCapture(session);
+    EndRecording(recording);
     std::fputs("kira-capture: out of memory; nothing was written\n", stderr);
     return kCaptureFailed;
   }

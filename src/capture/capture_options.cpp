@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/quoted_argument.h"
+#include "platform/audio/sound_source.h"
 #include "driver/frame_loop.h"
 #include "driver/show_state.h"
 #include "show/show_values.h"
@@ -249,7 +250,7 @@ std::string ShowLengthText() { return std::to_string(ShowLengthMs / 1000) + " s"
 // already in their options, every other value as its text.
 struct CaptureTokens {
   CaptureOptions options;
-  std::string fps, frames, seconds, keys, pngFrames, crf, preset, size, jobs;
+  std::string fps, frames, seconds, keys, pngFrames, crf, preset, size, jobs, listen;
 };
 
 // The token pass: reads every argument into tokens; false with error set on an argument
@@ -268,7 +269,8 @@ static bool ReadCaptureTokens(int argc, const char* const* argv, CaptureTokens& 
       {"--keys", &tokens.keys},      {"--video", &options.video},       {"--png", &options.png},
       {"--png-frames", &tokens.pngFrames}, {"--trace", &options.trace}, {"--crf", &tokens.crf},
       {"--preset", &tokens.preset},  {"--size", &tokens.size},       {"--video-dir", &options.videoDir},
-      {"--jobs", &tokens.jobs},
+      {"--jobs", &tokens.jobs},      {"--listen", &tokens.listen},     {"--input", &options.input},
+      {"--keep-recording", &options.keepRecording},
   };
   const struct {
     const char* name;
@@ -521,10 +523,34 @@ static bool ValidateOutputSize(const CaptureTokens& tokens, CaptureOptions& opti
   return true;
 }
 
+// --listen: a length to record instead of --music; --input and --keep-recording only with it.
+// Without --frames or --seconds the capture lasts as long as the recording.
+static bool ValidateListen(const CaptureTokens& tokens, CaptureOptions& options, std::string& error) {
+  if (tokens.listen.empty()) {
+    if (!options.input.empty() || !options.keepRecording.empty()) {
+      error = std::string(!options.input.empty() ? "--input" : "--keep-recording") + " needs --listen";
+      return false;
+    }
+    return true;
+  }
+  if (!options.music.empty() || !options.videoDir.empty()) {
+    error = std::string(!options.music.empty() ? "--music" : "--video-dir") +
+            " cannot be given with --listen, whose recording is the music";
+    return false;
+  }
+  if (SecondsToFrames(tokens.listen, kListenRate, options.listenFrames) != SecondsParse::Frames) {
+    error = "--listen: " + QuotedArgument(tokens.listen) + " is not a positive number of seconds such as 30 or 2.5";
+    return false;
+  }
+  if (tokens.frames.empty() && tokens.seconds.empty()) options.untilMusicEnds = true;
+  return true;
+}
+
 // The validation pass: turns the values' texts into options and checks them against each other.
 static bool ValidateCaptureOptions(const CaptureTokens& tokens, CaptureOptions& options, std::string& error) {
   // The batch first: its songs' lengths are what --loop plays on to.
   if (!ValidateBatch(tokens, options, error)) return false;
+  if (!ValidateListen(tokens, options, error)) return false;
   if (!ValidateLength(tokens, options, error)) return false;
   if (!tokens.keys.empty() && !ParseKeyList(tokens.keys, options.keys, error)) return false;
   if (!ValidatePngFrames(tokens, options, error)) return false;
@@ -606,6 +632,14 @@ Input:
   --music FILE       the music to play instead: Ogg Vorbis, MP3, AAC/M4A, ALAC,
                      FLAC, WAV, AIFF, Opus, or the sound of a video
   --params FILE      the settings file to read instead of {params}
+  --listen S         record S seconds of what the computer plays (the default
+                     output's sound), then render the show on that recording,
+                     which is also the video's sound track
+  --input DEVICE     with --listen, record another input: an output's sound,
+                     a microphone or a line input, by the name that
+                     kira --list-inputs prints
+  --keep-recording FILE
+                     with --listen, keep the recording as a WAV file
   --allow-silence    when the music cannot be played, render the silent show
                      instead of stopping with an error
 

@@ -37,6 +37,9 @@ struct CaptureOptions {
   std::string dir;        // --dir: folder to change to first; empty: stay
   std::string music;      // --music: the music file instead of "qx-kirara.ogg"; empty: the show's
   std::string params;     // --params: the parameters file instead of "kirara.txt"; empty: the show's
+  int64_t listenFrames = 0;  // --listen SECONDS: frames of the computer's sound to record as the music; 0: none
+  std::string input;      // --input: the sound input --listen records; empty: the default output's sound
+  std::string keepRecording;  // --keep-recording: where the recording stays; empty: a temporary file
   int fps = kDefaultCaptureFps;
   int64_t frames = 0;     // Frames to capture (from --frames or --seconds); 0: until the show ends
   bool untilMusicEnds = false;  // --seconds music: frames are set to the music's length once it is opened

@@ -324,3 +324,29 @@ TEST(CaptureUsage, NamesThisSystemsStreams) {
   EXPECT_NE(usage.find("/dev/null"), std::string::npos);
 #endif
 }
+
+// --listen: a recording's length in frames at the listening rate, as long a capture as the
+// recording unless told otherwise, and its input and file only with it.
+TEST(ParseCaptureOptions, ListenRecordsForItsSecondsAndIsTheMusic) {
+  const CaptureParse parse = Parse({"--listen", "2.5", "--input", "mic", "--keep-recording", "heard.wav"});
+  EXPECT_EQ(parse.error, "");
+  EXPECT_EQ(parse.options.listenFrames, 110250);
+  EXPECT_EQ(parse.options.input, "mic");
+  EXPECT_EQ(parse.options.keepRecording, "heard.wav");
+  EXPECT_TRUE(parse.options.untilMusicEnds);
+  const CaptureParse cut = Parse({"--listen", "10", "--seconds", "2"});
+  EXPECT_FALSE(cut.options.untilMusicEnds);
+  EXPECT_EQ(cut.options.frames, 120);
+
+  const struct {
+    std::vector<const char*> args;
+    const char* error;
+  } refused[] = {
+      {{"--listen", "0"}, "--listen: \"0\" is not a positive number of seconds such as 30 or 2.5"},
+      {{"--listen", "five"}, "--listen: \"five\" is not a positive number of seconds such as 30 or 2.5"},
+      {{"--listen", "5", "--music", "a.ogg"}, "--music cannot be given with --listen, whose recording is the music"},
+      {{"--input", "mic"}, "--input needs --listen"},
+      {{"--keep-recording", "heard.wav"}, "--keep-recording needs --listen"},
+  };
+  for (const auto& c : refused) EXPECT_EQ(Parse(c.args).error, c.error) << Joined(c.args);
+}

@@ -3,7 +3,7 @@
 # as the default output, a track with a known bass pattern played into it by paplay, and
 # the show's trace, under Xvfb, held against what kira-capture sees in the same track.
 #   kira_listen_e2e.sh CASE KIRA KIRA_CAPTURE
-# CASE: follows | lost | errors
+# CASE: follows | lost | errors | capture
 set -euo pipefail
 
 case_name=$1
@@ -61,10 +61,13 @@ start_kira() {
 
 # The track: 6 s of a bass tone on bin 12, on for 0.3 s and 0.2 s in every 1.5 s, so that
 # its rises and falls come at uneven times and a lag of a beat cannot pass for none.
+# With $1 (seconds), the pattern starts after that much silence, in late.wav.
 make_track() {
+  local lead=${1:-0} name=bass.wav
+  [ "$lead" = 0 ] || name=late.wav
   ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=$bass_hz:sample_rate=44100:duration=6" \
-    -af "volume=volume='4*(between(mod(t,1.5),0,0.3)+between(mod(t,1.5),0.7,0.9))':eval=frame" -ac 2 bass.wav ||
-    fail "cannot make the track"
+    -af "volume=volume='4*gte(t,$lead)*(between(mod(t-$lead,1.5),0,0.3)+between(mod(t-$lead,1.5),0.7,0.9))':eval=frame" \
+    -ac 2 "$name" || fail "cannot make the track"
 }
 
 # Prints "up MS" or "down MS" for each time (elapsed_ms) at which bin 12 of the trace $1
@@ -92,11 +95,13 @@ bass_edges() {
 }
 
 # Checks that the edges $1 follow the capture's edges $2 at one lag: the same rises and
-# falls, each late by the same time within two frames and the sink's latency.
+# falls ($3 of them, all of the track's unless given), each late by the same time within
+# two frames and the sink's latency.
 expect_pattern_followed() {
   local latency_ms spread
   latency_ms=$(timeout 5 pactl list sinks | awk '/^\tLatency:/ { if ($2 / 1000 > max) max = $2 / 1000 } END { printf "%d", max + 1 }')
-  [ "$(wc -l <"$1")" = "$pattern_edges" ] || fail "the trace has $(wc -l <"$1") rises and falls of the bass, expected $pattern_edges: $(tr '\n' ' ' <"$1")"
+  [ "$(wc -l <"$1")" = "${3:-$pattern_edges}" ] ||
+    fail "the trace has $(wc -l <"$1") rises and falls of the bass, expected ${3:-$pattern_edges}: $(tr '\n' ' ' <"$1")"
   spread=$(paste "$1" "$2" | awk '$1 != $3 { print "mismatch"; exit } { d = $2 - $4; if (NR == 1 || d < lo) lo = d; if (NR == 1 || d > hi) hi = d }
     END { if (NR) print hi - lo }')
   [ "$spread" != mismatch ] || fail "the trace's rises and falls do not pair with the capture's"
@@ -192,6 +197,45 @@ case "$case_name" in
     [ "$(head -n 1 stderr)" = "kira: cannot listen: the sound server has no input named no-such-device" ] ||
       fail "for an unknown device: $(cat stderr)"
     grep -Eq "^\* $pulse_sink\.monitor " stderr || fail "an unknown device does not list the inputs there are"
+    code=0
+    timeout 20 "$kira_capture" --listen 1 --input no-such-device --trace t.csv >stdout 2>stderr || code=$?
+    [ "$code" = 1 ] && grep -qx "kira-capture: cannot listen: the sound server has no input named no-such-device" stderr ||
+      fail "kira-capture --input no-such-device: status $code, $(cat stderr)"
+    [ ! -e t.csv ] || fail "kira-capture wrote a trace though it could not listen"
+    ;;
+  capture)
+    # kira-capture --listen 5 while the track plays: a 5 s video whose sound, and whose
+    # show, are what was played. The track starts with silence, so that its pattern's start
+    # lies within the recording however soon paplay starts (the null sink holds a new
+    # stream's first second or two back, so its end does not).
+    make_track 0.7
+    "$kira_capture" --music late.wav --seconds 5 --trace reference.csv --quiet || fail "kira-capture failed on the track"
+    bass_edges reference.csv >reference.edges
+    start_pulse
+    export TMPDIR=$work/tmp
+    mkdir "$TMPDIR"
+    timeout 30 paplay -d "$pulse_sink" late.wav &
+    player=$!
+    code=0
+    timeout 60 "$kira_capture" --listen 5 --video show.mp4 --trace recorded.csv --keep-recording heard.wav --quiet \
+      2>"$work/stderr" || code=$?
+    wait "$player" || fail "paplay could not play the track"
+    [ "$code" = 0 ] || fail "kira-capture --listen ended with $code"
+    for file in show.mp4 heard.wav; do
+      length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file") || fail "ffprobe cannot read $file"
+      awk -v s="$length" 'BEGIN { exit !(s > 4.95 && s < 5.05) }' || fail "$file lasts $length s, expected 5"
+    done
+    [ "$(wc -l <recorded.csv)" = 301 ] || fail "the capture on the recording has $(($(wc -l <recorded.csv) - 1)) frames, expected 300"
+    bass_edges recorded.csv >recorded.edges
+    head -n "$(wc -l <recorded.edges)" reference.edges >reference.cut
+    [ "$(wc -l <recorded.edges)" -ge 6 ] || fail "the recording holds too little of the track: $(tr '\n' ' ' <recorded.edges)"
+    expect_pattern_followed recorded.edges reference.cut "$(wc -l <reference.cut)"
+    # The video's sound track is the recording: the same bass, not silence.
+    ffmpeg -nostdin -v error -i show.mp4 -vn -ac 1 -f s16le - | od -An -v -td2 -w2 |
+      awk '{ s += ($1 < 0 ? -$1 : $1); n++ } END { exit !(n > 0 && s / n > 1000) }' || fail "the video's sound track is silent"
+    # A recording that is not kept leaves nothing behind.
+    "$kira_capture" --listen 0.5 --trace quiet.csv --quiet || fail "kira-capture --listen without --keep-recording failed"
+    [ -z "$(ls -A "$TMPDIR")" ] || fail "the temporary recording was left behind: $(ls "$TMPDIR")"
     ;;
   *) fail "unknown case $case_name" ;;
 esac

@@ -57,6 +57,8 @@ check "kira-capture --size 1 --int" "--integer-scale"
 check "kira-capture --video-dir " "frames"
 check "kira-capture --video-dir frames s" "show.mkv show.mp4 song.mp3 song.ogg"
 check "kira-capture s" ""
+check "kira-capture --listen 5 --kee" "--keep-recording"
+check "kira-capture --listen " ""
 if [ $# -ge 4 ]; then
   check "kira --int" "--integer-scale"
   check "kira --integer-scale --unp" "--unpaced"

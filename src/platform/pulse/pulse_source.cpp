@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,11 +22,89 @@ constexpr int kRingCapacity = 1 << 17;  // Mono samples held: about 3 s, more th
 constexpr uint32_t kFragmentBytes = kListenRate / 100 * kListenChannels * sizeof(float);  // 10 ms per delivery
 constexpr double kDeliveryMarginSeconds = 0.005;  // Allowed beyond one delivery's length before samples count as missing
 constexpr double kLongestHoldSeconds = 0.05;  // The most the newest samples are held back for the next delivery
+constexpr double kLongestGapSeconds = 2.0;   // Silence the ring takes for a pause of the source: more than its window needs
 // An output's latency above this is taken for one that has not settled: a sink that has
 // just come, or plays nothing, reports the longest it could have (2 s for a null sink),
 // until the recording's own request lowers it. Allowing for that would replay old sound.
 constexpr double kLongestOutputLatency = 0.5;
 constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";  // The server's own name of the default output's mix
+
+// The client library is loaded when listening starts, not with the program: most runs never
+// listen, and a machine without it still plays files. Every call goes through this table.
+#define KIRA_PULSE_CALLS(X) \
+  X(pa_channel_map_init_stereo) \
+  X(pa_context_connect) \
+  X(pa_context_disconnect) \
+  X(pa_context_errno) \
+  X(pa_context_get_server_info) \
+  X(pa_context_get_sink_info_by_name) \
+  X(pa_context_get_source_info_by_name) \
+  X(pa_context_get_source_info_list) \
+  X(pa_context_get_state) \
+  X(pa_context_new) \
+  X(pa_context_rttime_new) \
+  X(pa_context_rttime_restart) \
+  X(pa_context_set_state_callback) \
+  X(pa_context_set_subscribe_callback) \
+  X(pa_context_subscribe) \
+  X(pa_context_unref) \
+  X(pa_operation_cancel) \
+  X(pa_operation_get_state) \
+  X(pa_operation_set_state_callback) \
+  X(pa_operation_unref) \
+  X(pa_rtclock_now) \
+  X(pa_stream_connect_record) \
+  X(pa_stream_disconnect) \
+  X(pa_stream_drop) \
+  X(pa_stream_get_latency) \
+  X(pa_stream_get_state) \
+  X(pa_stream_new) \
+  X(pa_stream_peek) \
+  X(pa_stream_readable_size) \
+  X(pa_stream_set_read_callback) \
+  X(pa_stream_set_state_callback) \
+  X(pa_stream_unref) \
+  X(pa_strerror) \
+  X(pa_threaded_mainloop_free) \
+  X(pa_threaded_mainloop_get_api) \
+  X(pa_threaded_mainloop_lock) \
+  X(pa_threaded_mainloop_new) \
+  X(pa_threaded_mainloop_signal) \
+  X(pa_threaded_mainloop_start) \
+  X(pa_threaded_mainloop_stop) \
+  X(pa_threaded_mainloop_unlock) \
+  X(pa_threaded_mainloop_wait)
+
+static struct {
+#define KIRA_PULSE_POINTER(name) decltype(&::name) name = nullptr;
+  KIRA_PULSE_CALLS(KIRA_PULSE_POINTER)
+#undef KIRA_PULSE_POINTER
+  bool loaded = false;
+} Pulse;
+
+constexpr const char* kPulseLibrary = "libpulse.so.0";  // The client library's name, as its package installs it
+
+// Loads the client library once; false with error set when it is not installed.
+static bool LoadPulse(std::string& error) {
+  if (Pulse.loaded) return true;
+  void* library = dlopen(kPulseLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    error = std::string("the sound server's client library ") + kPulseLibrary + " cannot be loaded (it comes with libpulse0)";
+    return false;
+  }
+  bool complete = true;
+#define KIRA_PULSE_LOAD(name) \
+  Pulse.name = reinterpret_cast<decltype(Pulse.name)>(dlsym(library, #name)); \
+  complete = complete && Pulse.name != nullptr;
+  KIRA_PULSE_CALLS(KIRA_PULSE_LOAD)
+#undef KIRA_PULSE_LOAD
+  if (!complete) {
+    error = std::string("the sound server's client library ") + kPulseLibrary + " lacks calls kira needs";
+    return false;
+  }
+  Pulse.loaded = true;
+  return true;
+}
 
 struct PulseSource::Impl {
   // Used on the library's thread, or with its lock held.
@@ -41,6 +120,7 @@ struct PulseSource::Impl {
   bool serverLost = false;
   bool inputLost = false;
   std::vector<float> mono;     // One delivery mixed to mono
+  std::vector<float> silence;  // The gap before a delivery, when the source sent nothing
 
   // Shared with the show's thread, under lock.
   std::mutex lock;
@@ -54,7 +134,7 @@ struct PulseSource::Impl {
   std::string loss;
 };
 
-static void Signal(PulseSource::Impl* impl) { pa_threaded_mainloop_signal(impl->loop, 0); }
+static void Signal(PulseSource::Impl* impl) { Pulse.pa_threaded_mainloop_signal(impl->loop, 0); }
 
 static void OnContextState(pa_context*, void* data) { Signal(static_cast<PulseSource::Impl*>(data)); }
 
@@ -67,8 +147,8 @@ static void OnDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, 
 // Waits, with the loop's lock held, until done() holds, the context failed or the deadline passed.
 static bool WaitUntil(PulseSource::Impl* impl, const std::function<bool()>& done) {
   while (!done()) {
-    if (impl->timedOut || !PA_CONTEXT_IS_GOOD(pa_context_get_state(impl->context))) return false;
-    pa_threaded_mainloop_wait(impl->loop);
+    if (impl->timedOut || !PA_CONTEXT_IS_GOOD(Pulse.pa_context_get_state(impl->context))) return false;
+    Pulse.pa_threaded_mainloop_wait(impl->loop);
   }
   return true;
 }
@@ -78,40 +158,45 @@ static void OnOperationState(pa_operation*, void* data) { Signal(static_cast<Pul
 // Waits for an operation the server answers; false when it did not answer in time.
 static bool WaitOperation(PulseSource::Impl* impl, pa_operation* operation) {
   if (operation == nullptr) return false;
-  pa_operation_set_state_callback(operation, OnOperationState, impl);
-  const bool done = WaitUntil(impl, [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
-  if (!done) pa_operation_cancel(operation);
-  pa_operation_unref(operation);
+  Pulse.pa_operation_set_state_callback(operation, OnOperationState, impl);
+  const bool done = WaitUntil(impl, [operation] { return Pulse.pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
+  if (!done) Pulse.pa_operation_cancel(operation);
+  Pulse.pa_operation_unref(operation);
   return done;
 }
 
 static std::string ServerError(PulseSource::Impl* impl) {
   if (impl->timedOut) return "the sound server did not answer within 5 seconds";
-  return pa_strerror(pa_context_errno(impl->context));
+  return Pulse.pa_strerror(Pulse.pa_context_errno(impl->context));
 }
 
 // Connects to the server and waits until it serves, with the loop running and its lock
 // held on return (also on failure, when error is set).
 static bool Connect(PulseSource::Impl* impl, std::string& error) {
-  impl->loop = pa_threaded_mainloop_new();
+  impl->loop = Pulse.pa_threaded_mainloop_new();
   if (impl->loop == nullptr) {
     error = "cannot start the sound server's client";
     return false;
   }
-  impl->context = pa_context_new(pa_threaded_mainloop_get_api(impl->loop), "kira");
-  if (impl->context == nullptr || pa_threaded_mainloop_start(impl->loop) < 0) {
+  impl->context = Pulse.pa_context_new(Pulse.pa_threaded_mainloop_get_api(impl->loop), "kira");
+  if (impl->context == nullptr || Pulse.pa_threaded_mainloop_start(impl->loop) < 0) {
+    // Nothing runs yet: undone here, so that Disconnect finds nothing to stop.
     error = "cannot start the sound server's client";
+    if (impl->context != nullptr) Pulse.pa_context_unref(impl->context);
+    impl->context = nullptr;
+    Pulse.pa_threaded_mainloop_free(impl->loop);
+    impl->loop = nullptr;
     return false;
   }
-  pa_threaded_mainloop_lock(impl->loop);
-  pa_context_set_state_callback(impl->context, OnContextState, impl);
+  Pulse.pa_threaded_mainloop_lock(impl->loop);
+  Pulse.pa_context_set_state_callback(impl->context, OnContextState, impl);
   // kira never starts a sound server of its own: it listens to the one that plays.
-  if (pa_context_connect(impl->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    error = pa_strerror(pa_context_errno(impl->context));
+  if (Pulse.pa_context_connect(impl->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    error = Pulse.pa_strerror(Pulse.pa_context_errno(impl->context));
     return false;
   }
-  impl->timer = pa_context_rttime_new(impl->context, pa_rtclock_now() + kServerWaitUs, OnDeadline, impl);
-  if (!WaitUntil(impl, [impl] { return pa_context_get_state(impl->context) == PA_CONTEXT_READY; })) {
+  impl->timer = Pulse.pa_context_rttime_new(impl->context, Pulse.pa_rtclock_now() + kServerWaitUs, OnDeadline, impl);
+  if (!WaitUntil(impl, [impl] { return Pulse.pa_context_get_state(impl->context) == PA_CONTEXT_READY; })) {
     error = ServerError(impl);
     return false;
   }
@@ -123,24 +208,24 @@ static void Disconnect(PulseSource::Impl* impl) {
   if (impl->loop == nullptr) return;
   // Called with the loop's lock held, as Connect leaves it.
   if (impl->stream != nullptr) {
-    pa_stream_set_state_callback(impl->stream, nullptr, nullptr);
-    pa_stream_set_read_callback(impl->stream, nullptr, nullptr);
-    pa_stream_disconnect(impl->stream);
-    pa_stream_unref(impl->stream);
+    Pulse.pa_stream_set_state_callback(impl->stream, nullptr, nullptr);
+    Pulse.pa_stream_set_read_callback(impl->stream, nullptr, nullptr);
+    Pulse.pa_stream_disconnect(impl->stream);
+    Pulse.pa_stream_unref(impl->stream);
     impl->stream = nullptr;
   }
   if (impl->context != nullptr) {
-    if (impl->timer != nullptr) pa_threaded_mainloop_get_api(impl->loop)->time_free(impl->timer);
+    if (impl->timer != nullptr) Pulse.pa_threaded_mainloop_get_api(impl->loop)->time_free(impl->timer);
     impl->timer = nullptr;
-    pa_context_set_state_callback(impl->context, nullptr, nullptr);
-    pa_context_set_subscribe_callback(impl->context, nullptr, nullptr);
-    pa_context_disconnect(impl->context);
+    Pulse.pa_context_set_state_callback(impl->context, nullptr, nullptr);
+    Pulse.pa_context_set_subscribe_callback(impl->context, nullptr, nullptr);
+    Pulse.pa_context_disconnect(impl->context);
   }
-  pa_threaded_mainloop_unlock(impl->loop);
-  pa_threaded_mainloop_stop(impl->loop);
-  if (impl->context != nullptr) pa_context_unref(impl->context);
+  Pulse.pa_threaded_mainloop_unlock(impl->loop);
+  Pulse.pa_threaded_mainloop_stop(impl->loop);
+  if (impl->context != nullptr) Pulse.pa_context_unref(impl->context);
   impl->context = nullptr;
-  pa_threaded_mainloop_free(impl->loop);
+  Pulse.pa_threaded_mainloop_free(impl->loop);
   impl->loop = nullptr;
 }
 
@@ -167,14 +252,15 @@ static void OnSourceList(pa_context*, const pa_source_info* info, int, void* dat
 }
 
 bool ListSoundInputs(std::vector<SoundInput>& inputs, std::string& error) {
-  PulseSource::Impl impl;
   inputs.clear();
+  if (!LoadPulse(error)) return false;
+  PulseSource::Impl impl;
   bool answered = Connect(&impl, error);
   ServerDefaults defaults;
   std::vector<std::pair<SoundInput, std::string>> found;
   if (answered) {
-    answered = WaitOperation(&impl, pa_context_get_server_info(impl.context, OnServerInfo, &defaults)) &&
-               WaitOperation(&impl, pa_context_get_source_info_list(impl.context, OnSourceList, &found));
+    answered = WaitOperation(&impl, Pulse.pa_context_get_server_info(impl.context, OnServerInfo, &defaults)) &&
+               WaitOperation(&impl, Pulse.pa_context_get_source_info_list(impl.context, OnSourceList, &found));
     if (!answered) error = ServerError(&impl);
   }
   Disconnect(&impl);
@@ -195,7 +281,7 @@ static void OnRead(pa_stream* stream, size_t, void* data) {
   auto* impl = static_cast<PulseSource::Impl*>(data);
   const void* bytes = nullptr;
   size_t length = 0;
-  while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &bytes, &length) == 0 && length > 0) {
+  while (Pulse.pa_stream_readable_size(stream) > 0 && Pulse.pa_stream_peek(stream, &bytes, &length) == 0 && length > 0) {
     const long frames = static_cast<long>(length / (kListenChannels * sizeof(float)));
     impl->mono.assign(static_cast<size_t>(frames), 0.0f);
     // A hole in the recording (no bytes with a length) is silence.
@@ -203,11 +289,23 @@ static void OnRead(pa_stream* stream, size_t, void* data) {
     if (samples != nullptr) MixToMono(samples, kListenChannels, frames, impl->mono.data());
     pa_usec_t latency = 0;
     int negative = 0;
-    const bool timed = pa_stream_get_latency(stream, &latency, &negative) == 0;
+    const bool timed = Pulse.pa_stream_get_latency(stream, &latency, &negative) == 0;
     {
       std::lock_guard<std::mutex> guard(impl->lock);
+      // A source that had nothing to send (an output that plays nothing sends no packets)
+      // was silent meanwhile: the gap is kept as silence, so the samples keep time.
+      const Clock::time_point now = Clock::now();
+      const double gap = std::chrono::duration<double>(now - impl->lastDelivery).count() -
+                         static_cast<double>(frames) / kListenRate;
+      if (gap > kLongestHoldSeconds) {
+        const auto missing = static_cast<long>(gap * kListenRate);
+        const long ringMissing = std::min(missing, static_cast<long>(kLongestGapSeconds * kListenRate));
+        impl->silence.assign(static_cast<size_t>(ringMissing), 0.0f);
+        impl->ring.Push(impl->silence.data(), ringMissing);
+        if (impl->keep) impl->kept.resize(impl->kept.size() + static_cast<size_t>(missing) * kListenChannels, 0.0f);
+      }
       impl->ring.Push(impl->mono.data(), frames);
-      impl->lastDelivery = Clock::now();
+      impl->lastDelivery = now;
       impl->lastDeliveryFrames = frames;
       if (timed) impl->recordLatency = negative ? 0.0 : static_cast<double>(latency) / PA_USEC_PER_SEC;
       if (impl->keep) {
@@ -218,7 +316,7 @@ static void OnRead(pa_stream* stream, size_t, void* data) {
         }
       }
     }
-    pa_stream_drop(stream);
+    Pulse.pa_stream_drop(stream);
   }
 }
 
@@ -229,16 +327,16 @@ static void SetLoss(PulseSource::Impl* impl, const std::string& message) {
 
 static void DropStream(PulseSource::Impl* impl) {
   if (impl->stream == nullptr) return;
-  pa_stream_set_state_callback(impl->stream, nullptr, nullptr);
-  pa_stream_set_read_callback(impl->stream, nullptr, nullptr);
-  pa_stream_disconnect(impl->stream);
-  pa_stream_unref(impl->stream);
+  Pulse.pa_stream_set_state_callback(impl->stream, nullptr, nullptr);
+  Pulse.pa_stream_set_read_callback(impl->stream, nullptr, nullptr);
+  Pulse.pa_stream_disconnect(impl->stream);
+  Pulse.pa_stream_unref(impl->stream);
   impl->stream = nullptr;
 }
 
 static void OnStreamState(pa_stream* stream, void* data) {
   auto* impl = static_cast<PulseSource::Impl*>(data);
-  const pa_stream_state_t state = pa_stream_get_state(stream);
+  const pa_stream_state_t state = Pulse.pa_stream_get_state(stream);
   if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
     // The input went away (unplugged, or its output removed): the watch connects again
     // when it, or the new default, is there.
@@ -258,11 +356,11 @@ static bool ConnectStream(PulseSource::Impl* impl) {
   DropStream(impl);
   const pa_sample_spec spec = ListenSpec();
   pa_channel_map map;
-  pa_channel_map_init_stereo(&map);
-  impl->stream = pa_stream_new(impl->context, "kira listens", &spec, &map);
+  Pulse.pa_channel_map_init_stereo(&map);
+  impl->stream = Pulse.pa_stream_new(impl->context, "kira listens", &spec, &map);
   if (impl->stream == nullptr) return false;
-  pa_stream_set_state_callback(impl->stream, OnStreamState, impl);
-  pa_stream_set_read_callback(impl->stream, OnRead, impl);
+  Pulse.pa_stream_set_state_callback(impl->stream, OnStreamState, impl);
+  Pulse.pa_stream_set_read_callback(impl->stream, OnRead, impl);
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<uint32_t>(-1);
   attributes.fragsize = kFragmentBytes;
@@ -270,7 +368,7 @@ static bool ConnectStream(PulseSource::Impl* impl) {
   // microphone; the default's follower picks the new default output itself.
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
                                                     PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
-  if (pa_stream_connect_record(impl->stream, impl->source.c_str(), &attributes, flags) < 0) {
+  if (Pulse.pa_stream_connect_record(impl->stream, impl->source.c_str(), &attributes, flags) < 0) {
     DropStream(impl);
     return false;
   }
@@ -318,7 +416,7 @@ static void OnWatchedSink(pa_context*, const pa_sink_info* info, int, void* data
     return;
   }
   const double latency = static_cast<double>(info->latency) / PA_USEC_PER_SEC;
-  if (impl->sink == info->name && impl->stream != nullptr && pa_stream_get_state(impl->stream) == PA_STREAM_READY &&
+  if (impl->sink == info->name && impl->stream != nullptr && Pulse.pa_stream_get_state(impl->stream) == PA_STREAM_READY &&
       latency <= kLongestOutputLatency) {
     std::lock_guard<std::mutex> guard(impl->lock);
     impl->sinkLatency = latency;
@@ -327,26 +425,26 @@ static void OnWatchedSink(pa_context*, const pa_sink_info* info, int, void* data
 
 static void OnWatchedServer(pa_context* context, const pa_server_info* info, void* data) {
   if (info == nullptr || info->default_sink_name == nullptr) return;
-  pa_operation* operation = pa_context_get_sink_info_by_name(context, info->default_sink_name, OnWatchedSink, data);
-  if (operation != nullptr) pa_operation_unref(operation);
+  pa_operation* operation = Pulse.pa_context_get_sink_info_by_name(context, info->default_sink_name, OnWatchedSink, data);
+  if (operation != nullptr) Pulse.pa_operation_unref(operation);
 }
 
 // Looks again at the default output (when following it), the output's latency and a lost input.
 static void Watch(PulseSource::Impl* impl) {
   pa_operation* operation = nullptr;
   if (impl->followDefault) {
-    operation = pa_context_get_server_info(impl->context, OnWatchedServer, impl);
+    operation = Pulse.pa_context_get_server_info(impl->context, OnWatchedServer, impl);
   } else {
     if (impl->stream == nullptr) ConnectStream(impl);
-    if (!impl->sink.empty()) operation = pa_context_get_sink_info_by_name(impl->context, impl->sink.c_str(), OnWatchedSink, impl);
+    if (!impl->sink.empty()) operation = Pulse.pa_context_get_sink_info_by_name(impl->context, impl->sink.c_str(), OnWatchedSink, impl);
   }
-  if (operation != nullptr) pa_operation_unref(operation);
+  if (operation != nullptr) Pulse.pa_operation_unref(operation);
 }
 
 static void OnWatchTimer(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* data) {
   auto* impl = static_cast<PulseSource::Impl*>(data);
   Watch(impl);
-  pa_context_rttime_restart(impl->context, event, pa_rtclock_now() + kWatchPeriodUs);
+  Pulse.pa_context_rttime_restart(impl->context, event, Pulse.pa_rtclock_now() + kWatchPeriodUs);
 }
 
 static void OnServerEvent(pa_context*, pa_subscription_event_type_t type, uint32_t, void* data) {
@@ -358,7 +456,7 @@ static void OnServerEvent(pa_context*, pa_subscription_event_type_t type, uint32
 
 static void OnRunningContextState(pa_context* context, void* data) {
   auto* impl = static_cast<PulseSource::Impl*>(data);
-  if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && !impl->serverLost) {
+  if (!PA_CONTEXT_IS_GOOD(Pulse.pa_context_get_state(context)) && !impl->serverLost) {
     impl->serverLost = true;
     SetLoss(impl, "the sound server went away; the show goes on in silence");
   }
@@ -372,8 +470,8 @@ static ListenFailure StartRecording(PulseSource::Impl* impl, std::string& error)
   if (impl->followDefault) {
     ServerDefaults defaults;
     SinkFound sink;
-    if (!WaitOperation(impl, pa_context_get_server_info(impl->context, OnServerInfo, &defaults)) ||
-        !WaitOperation(impl, pa_context_get_sink_info_by_name(impl->context, defaults.sink.c_str(), OnSinkInfo, &sink))) {
+    if (!WaitOperation(impl, Pulse.pa_context_get_server_info(impl->context, OnServerInfo, &defaults)) ||
+        !WaitOperation(impl, Pulse.pa_context_get_sink_info_by_name(impl->context, defaults.sink.c_str(), OnSinkInfo, &sink))) {
       error = "the sound server did not answer: " + ServerError(impl);
       return ListenFailure::NoServer;
     }
@@ -385,9 +483,9 @@ static ListenFailure StartRecording(PulseSource::Impl* impl, std::string& error)
     impl->source = sink.monitor;
   } else {
     SourceFound source;
-    if (!WaitOperation(impl, pa_context_get_source_info_by_name(impl->context, device.c_str(), OnSourceInfo, &source))) {
+    if (!WaitOperation(impl, Pulse.pa_context_get_source_info_by_name(impl->context, device.c_str(), OnSourceInfo, &source))) {
       // The server answers an unknown name with an error, which ends the operation too.
-      if (pa_context_get_state(impl->context) != PA_CONTEXT_READY || impl->timedOut) {
+      if (Pulse.pa_context_get_state(impl->context) != PA_CONTEXT_READY || impl->timedOut) {
         error = "the sound server did not answer: " + ServerError(impl);
         return ListenFailure::NoServer;
       }
@@ -401,19 +499,19 @@ static ListenFailure StartRecording(PulseSource::Impl* impl, std::string& error)
     impl->sink = source.owner;
   }
   if (!ConnectStream(impl) ||
-      !WaitUntil(impl, [impl] { return impl->stream == nullptr || pa_stream_get_state(impl->stream) != PA_STREAM_CREATING; }) ||
-      impl->stream == nullptr || pa_stream_get_state(impl->stream) != PA_STREAM_READY) {
+      !WaitUntil(impl, [impl] { return impl->stream == nullptr || Pulse.pa_stream_get_state(impl->stream) != PA_STREAM_CREATING; }) ||
+      impl->stream == nullptr || Pulse.pa_stream_get_state(impl->stream) != PA_STREAM_READY) {
     error = "cannot record " + impl->source + ": " + ServerError(impl);
     return ListenFailure::Broken;
   }
   // From now on the server's failures are losses in the show, not failures to start.
-  pa_threaded_mainloop_get_api(impl->loop)->time_free(impl->timer);
-  impl->timer = pa_context_rttime_new(impl->context, pa_rtclock_now() + kWatchPeriodUs, OnWatchTimer, impl);
-  pa_context_set_state_callback(impl->context, OnRunningContextState, impl);
+  Pulse.pa_threaded_mainloop_get_api(impl->loop)->time_free(impl->timer);
+  impl->timer = Pulse.pa_context_rttime_new(impl->context, Pulse.pa_rtclock_now() + kWatchPeriodUs, OnWatchTimer, impl);
+  Pulse.pa_context_set_state_callback(impl->context, OnRunningContextState, impl);
   if (impl->followDefault) {
-    pa_context_set_subscribe_callback(impl->context, OnServerEvent, impl);
-    pa_operation* operation = pa_context_subscribe(impl->context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr);
-    if (operation != nullptr) pa_operation_unref(operation);
+    Pulse.pa_context_set_subscribe_callback(impl->context, OnServerEvent, impl);
+    pa_operation* operation = Pulse.pa_context_subscribe(impl->context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr);
+    if (operation != nullptr) Pulse.pa_operation_unref(operation);
   }
   return ListenFailure::None;
 }
@@ -422,9 +520,10 @@ PulseSource::PulseSource(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::unique_ptr<PulseSource> PulseSource::Start(const std::string& device, ListenFailure& failure,
                                                     std::string& error) {
+  failure = ListenFailure::NoServer;
+  if (!LoadPulse(error)) return nullptr;
   auto impl = std::make_unique<Impl>();
   impl->device = device;
-  failure = ListenFailure::NoServer;
   std::string reason;
   if (!Connect(impl.get(), reason)) {
     error = "no sound server answers (" + reason + ")";
@@ -440,12 +539,12 @@ std::unique_ptr<PulseSource> PulseSource::Start(const std::string& device, Liste
     std::lock_guard<std::mutex> guard(impl->lock);
     impl->lastDelivery = Clock::now();
   }
-  pa_threaded_mainloop_unlock(impl->loop);
+  Pulse.pa_threaded_mainloop_unlock(impl->loop);
   return std::unique_ptr<PulseSource>(new PulseSource(std::move(impl)));
 }
 
 PulseSource::~PulseSource() {
-  pa_threaded_mainloop_lock(impl_->loop);
+  Pulse.pa_threaded_mainloop_lock(impl_->loop);
   Disconnect(impl_.get());
 }
 
