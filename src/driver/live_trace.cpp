@@ -42,6 +42,16 @@ bool StartLiveTrace(const std::string& path, bool overwrite, std::string& error)
   return true;
 }
 
+static void (*RowTaker)(const char* row) = nullptr;
+
+static void OfferFrame(int64_t frame) { RowTaker(FormatTraceRow(GatherFrameValues(frame)).c_str()); }
+
+void StartTraceRows(void (*deliver)(const char* row)) {
+  RowTaker = deliver;
+  deliver((TraceHeader() + "\n").c_str());
+  SetFrameLockHook(OfferFrame);
+}
+
 bool FinishLiveTrace(std::string& error) {
   SetFrameLockHook(nullptr);
   if (!Trace.failure.empty()) {

@@ -1,16 +1,19 @@
-// kira in the browser: the page passes its URL's choices as the command line ("--gentle"),
-// and the settings as kirara.txt in the program's file system, before the show starts.
+// kira in the browser: the page passes its URL's choices as the command line ("--gentle",
+// and "--trace=page" for ?trace=1), and the settings as kirara.txt in the program's file
+// system, before the show starts.
 
 #include <emscripten.h>
 
 #include <cstdio>
 
 #include "driver/command_line.h"
+#include "driver/live_trace.h"
 #include "driver/show_state.h"
 #include "driver/startup.h"
 #include "platform/audio_library.h"
 #include "platform/display_kit.h"
 #include "platform/program_end.h"
+#include "platform/trace_rows.h"
 #include "render/gentle_flashes.h"
 #include "sequencer/spectrum_bands.h"
 #include "show/show_values.h"
@@ -25,6 +28,8 @@ int main(int argc, char** argv) {
     ProgramEnded(kExitUsage);
     return kExitUsage;
   }
+  // ?trace=1: the rows of the trace go to the page's scripts.
+  if (!arguments.trace.empty()) StartTraceRows(OfferTraceRow);
   // The page chooses the music itself, when the show starts.
   const int status = RunShowAsChosen(arguments, kMusicFile);
   // The page outlives the program: a show that ended at the top of a frame leaves its

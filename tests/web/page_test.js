@@ -242,6 +242,23 @@ test('?settings (any byte) and ?gentle=1 reach the show; the gentle link keeps t
   }
 });
 
+test('?trace=1 offers the show\'s trace to scripts: the header, then one row per frame', async () => {
+  const page = await harness.open('?trace=1');
+  await page.press('Enter');
+  await waitForState(page, 'show');
+  await waitForFrames(page, 30);
+  const [header, ...rows] = await page.evaluate(() => window.kiraTrace);
+  assert.match(header, /^frame,elapsed_ms,colour_period,pulse_gain,bin12,bin20,bin80,bin180,bin393,bass_level,/);
+  assert.ok(rows.length >= 30, `${rows.length} rows`);
+  rows.forEach((row, i) => assert.ok(row.startsWith(`${i},`) && row.endsWith('\n'), `row ${i}: ${row}`));
+  // The demo track plays, and the rows hear it as the spectrum does.
+  if (chromium()) assert.ok(rows.some((row) => Number(row.split(',')[4]) > 0), 'bin 12 is 0 in every row');
+  await page.press('Escape');
+  await waitForState(page, 'ended');
+  await assertClean(page);
+  await page.close();
+});
+
 test('phones: the dialog fits at 320 to 390 px, portrait and landscape', {skip: !chromium() && 'Chromium emulates phones'}, async () => {
   for (const [width, height] of [[360, 740], [390, 844], [320, 568], [844, 390]]) {
     const page = await harness.open('', {width, height, touch: true, ready: false});

@@ -410,6 +410,11 @@ var KiraLibrary = {
     if (Module.onShowEnded) Module.onShowEnded(status);
   },
 
+  // ?trace=1: the rows of kira --trace, the header first, for tools and tests.
+  kira_trace_row: function(row) {
+    (window.kiraTrace = window.kiraTrace || []).push(UTF8ToString(row));
+  },
+
   kira_music_fetch__deps: ['$Kira'],
   kira_music_fetch: function(path, name, nameSize) {
     return Asyncify.handleAsync(async function() {

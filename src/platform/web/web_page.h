@@ -41,6 +41,8 @@ void kira_message_box(const char* text, const char* caption);
 void kira_page_error(const char* text);
 // Tells the page that the program ends with status (0 the show ran, 1 Cancel, 2 and 3 failures).
 void kira_page_ended(int status);
+// Keeps one row of the show's trace for scripts (window.kiraTrace), with ?trace=1.
+void kira_trace_row(const char* row);
 
 // Waits until the music chosen on the page (a picked or dropped file, else the demo track
 // fetched beside the page) is in the file system at path; its name (for messages) goes to

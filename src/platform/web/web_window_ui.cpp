@@ -4,6 +4,7 @@
 // program's end.
 
 #include "platform/program_end.h"
+#include "platform/trace_rows.h"
 #include "platform/web/web_page.h"
 #include "platform/window_ui.h"
 #include "resources/dialog_templates.h"
@@ -75,3 +76,5 @@ int MessageBoxA(WindowHandle, const char* text, const char* caption, uint32_t) {
 WindowHandle GetForegroundWindow() { return nullptr; }
 
 void ProgramEnded(int status) { kira_page_ended(status); }
+
+void OfferTraceRow(const char* row) { kira_trace_row(row); }
