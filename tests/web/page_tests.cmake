@@ -29,3 +29,7 @@ endif()
 add_test(NAME kira_web_page_sound_firefox COMMAND node --test ${CMAKE_CURRENT_SOURCE_DIR}/page_sound_test.js)
 set_tests_properties(kira_web_page_sound_firefox PROPERTIES FIXTURES_REQUIRED kira_web_page TIMEOUT 300
   ENVIRONMENT "NODE_PATH=${page_modules}/node_modules;KIRA_WEB_SITE=${CMAKE_BINARY_DIR}/kira-web;KIRA_BROWSER=firefox")
+# Listening on the page: a file given to Chromium as its microphone.
+add_test(NAME kira_web_page_listen_chromium COMMAND node --test ${CMAKE_CURRENT_SOURCE_DIR}/page_listen_test.js)
+set_tests_properties(kira_web_page_listen_chromium PROPERTIES FIXTURES_REQUIRED kira_web_page TIMEOUT 300
+  ENVIRONMENT "NODE_PATH=${page_modules}/node_modules;KIRA_WEB_SITE=${CMAKE_BINARY_DIR}/kira-web;KIRA_BROWSER=chromium")

@@ -35,6 +35,11 @@ AutoLevel NextAutoLevel(const AutoLevel& level, double rms, double seconds) {
   return {loudness, AutoLevelGain(loudness)};
 }
 
+void ApplyAutoLevel(AutoLevel& level, float* samples, int count, double seconds) {
+  level = NextAutoLevel(level, SampleRms(samples, count), seconds);
+  for (int n = 0; n < count; ++n) samples[n] = static_cast<float>(samples[n] * level.gain);
+}
+
 double SampleRms(const float* samples, int count) {
   if (count <= 0) return 0.0;
   double sum = 0.0;

@@ -26,5 +26,7 @@ AutoLevel StartAutoLevel();
 AutoLevel NextAutoLevel(const AutoLevel& level, double rms, double seconds);
 // The gain, as a factor, for sound of the followed loudness.
 double AutoLevelGain(double loudnessDb);
+// Follows count samples heard over seconds and multiplies them by the gain that results.
+void ApplyAutoLevel(AutoLevel& level, float* samples, int count, double seconds);
 // The RMS of count samples (0 for none).
 double SampleRms(const float* samples, int count);

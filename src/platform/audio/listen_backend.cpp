@@ -49,8 +49,7 @@ class ListenedStream : public AudioSource {
     const double seconds = Listen.requested ? std::chrono::duration<double>(now - Listen.lastRequest).count() : 0.0;
     Listen.lastRequest = now;
     Listen.requested = true;
-    Listen.level = NextAutoLevel(Listen.level, SampleRms(mono, kSpectrumWindow), std::min(seconds, kLongestLevelStep));
-    for (int n = 0; n < kSpectrumWindow; ++n) mono[n] = static_cast<float>(mono[n] * Listen.level.gain);
+    ApplyAutoLevel(Listen.level, mono, kSpectrumWindow, std::min(seconds, kLongestLevelStep));
   }
 };
 

@@ -410,6 +410,48 @@ var KiraLibrary = {
     if (Module.onShowEnded) Module.onShowEnded(status);
   },
 
+  // Listening: the stream the user chose, mixed to mono into a ring that the show cuts its
+  // window from; heard by the show only, through a silent gain, never by the speakers.
+  // The context's sample rate, or 0 when the page listens to nothing.
+  kira_listen_start__deps: ['$Kira'],
+  kira_listen_start: function() {
+    if (!Page.listen || !Kira.ensureAudio()) return 0;
+    var audio = Kira.audio, size = 1 << 16, ring = new Float32Array(size);
+    Kira.listen = {ring: ring, end: 0, stamp: performance.now()};
+    var source = audio.createMediaStreamSource(Page.listen.stream);
+    var node = audio.createScriptProcessor(1024, 2, 1);
+    node.onaudioprocess = function(event) {
+      var input = event.inputBuffer, channels = input.numberOfChannels, frames = input.length, data = [];
+      for (var c = 0; c < channels; c++) data.push(input.getChannelData(c));
+      for (var i = 0; i < frames; i++) {
+        var sum = 0;
+        for (var k = 0; k < channels; k++) sum += data[k][i];
+        ring[(Kira.listen.end + i) & (size - 1)] = sum / channels;
+      }
+      Kira.listen.end += frames;
+      Kira.listen.stamp = performance.now();
+    };
+    var silent = audio.createGain();
+    silent.gain.value = 0;
+    source.connect(node);
+    node.connect(silent);
+    silent.connect(audio.destination);
+    Kira.listen.nodes = [source, node, silent];
+    return audio.sampleRate;
+  },
+
+  // Copies the count newest samples heard into mono; a stream that stopped sending for a
+  // moment reads as silence, not as its last sound.
+  kira_listen_window__deps: ['$Kira'],
+  kira_listen_window: function(mono, count) {
+    var listen = Kira.listen, ring = listen.ring, size = ring.length, out = mono >> 2;
+    var stale = performance.now() - listen.stamp > 250;
+    for (var i = 0; i < count; i++) {
+      var n = listen.end - count + i;
+      HEAPF32[out + i] = !stale && n >= 0 ? ring[n & (size - 1)] : 0;
+    }
+  },
+
   // ?trace=1: the rows of kira --trace, the header first, for tools and tests.
   kira_trace_row: function(row) {
     (window.kiraTrace = window.kiraTrace || []).push(UTF8ToString(row));

@@ -1,14 +1,20 @@
-// The audio back end in the browser, on Web Audio. The music is decoded whole once it is
-// played: Ogg Vorbis by the show's own reader, every other format by the browser. The page
-// plays it in a loop from an audio buffer; what is heard is cut from the decoded samples at
-// the position the audio context's output has reached, as the desktop follows its device.
+// The audio back end in the browser, on Web Audio. What the user chose to listen to (a
+// tab's sound, the microphone) is taken from the page as it comes, levelled as kira
+// --listen levels it. The music is decoded whole once it is played: Ogg Vorbis by the
+// show's own reader, every other format by the browser. The page plays it in a loop from
+// an audio buffer; what is heard is cut from the decoded samples at the position the audio
+// context's output has reached, as the desktop follows its device.
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <emscripten.h>
+
 #include "platform/audio/audio_backend.h"
+#include "platform/audio/auto_level.h"
 #include "platform/audio_library.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_music.h"
@@ -16,6 +22,7 @@
 constexpr double kMaxVolume = 100;      // The volume's full scale
 constexpr const char* kMusicFolder = "/music";  // Where the page puts the chosen music
 constexpr int kNameSize = 256;           // Bytes of the chosen music's name kept for messages
+constexpr double kLongestLevelStep = 0.1;  // Seconds: a stall of the show does not count as a long silence
 
 // Decodes the music the page has chosen and hands it to the page; no frames (with the page
 // told) when it cannot be played.
@@ -60,6 +67,13 @@ class PageSource final : public AudioSource {
  public:
   int Play(bool, bool) override {
     if (playing_) return kAudioOk;
+    // A tab's sound or the microphone, chosen on the page instead of music.
+    if (kira_listen_start() != 0) {
+      listening_ = true;
+      playing_ = true;
+      lastLevel_ = emscripten_get_now() / 1000.0;
+      return kAudioOk;
+    }
     music_ = DecodeChosenMusic();
     // The show then runs silent, as with music that cannot be opened on the desktop.
     if (music_.frames == 0) return kAudioErrorFileFormat;
@@ -69,6 +83,13 @@ class PageSource final : public AudioSource {
   }
 
   void HeardWindow(float* mono) override {
+    if (listening_) {
+      kira_listen_window(mono, kSpectrumWindow);
+      const double now = emscripten_get_now() / 1000.0;
+      ApplyAutoLevel(level_, mono, kSpectrumWindow, std::min(now - lastLevel_, kLongestLevelStep));
+      lastLevel_ = now;
+      return;
+    }
     // A stream that does not play yet is heard at its start: the window holds nothing.
     // Speakers later than the context knows (the user's delay) hear an earlier part.
     const double heardSeconds = kira_audio_heard_seconds() - AudioDelayMs() / 1000.0;
@@ -78,6 +99,9 @@ class PageSource final : public AudioSource {
 
  private:
   bool playing_ = false;
+  bool listening_ = false;   // The page's listened sound instead of music
+  AutoLevel level_ = StartAutoLevel();
+  double lastLevel_ = 0.0;   // Seconds at the last window listened to
   DecodedMusic music_;  // Empty until played, and when the music cannot be played
 };
 

@@ -41,6 +41,11 @@ void kira_message_box(const char* text, const char* caption);
 void kira_page_error(const char* text);
 // Tells the page that the program ends with status (0 the show ran, 1 Cancel, 2 and 3 failures).
 void kira_page_ended(int status);
+// Starts listening to what the user chose on the page instead of music (a tab's sound, the
+// microphone): the audio context's sample rate, or 0 when the page listens to nothing.
+int kira_listen_start();
+// Fills mono with the count newest samples listened to; silence where none came.
+void kira_listen_window(float* mono, int count);
 // Keeps one row of the show's trace for scripts (window.kiraTrace), with ?trace=1.
 void kira_trace_row(const char* row);
 
