@@ -28,8 +28,6 @@ void ListenInstead(std::unique_ptr<SoundSource> source, bool autoLevel, ListenLo
   Listen.requested = false;
 }
 
-SoundSource* ListenedSource() { return Listen.source.get(); }
-
 void StopListening() { Listen.source.reset(); }
 
 // A stream of the show: what the source hears now, levelled.

@@ -17,7 +17,5 @@ using ListenLossReport = void (*)(const char* message);
 void ListenInstead(std::unique_ptr<SoundSource> source, bool autoLevel, ListenLossReport report);
 // The back end that plays the source; a program selects it before BASS_Init.
 const AudioBackend& ListenAudioBackend();
-// The source listened to, or null.
-SoundSource* ListenedSource();
 // Stops the source and forgets it; its streams read silence from then on.
 void StopListening();
