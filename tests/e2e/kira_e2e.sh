@@ -32,9 +32,8 @@ fail() {
   exit 1
 }
 
-for tool in Xvfb xdotool import identify convert openbox xprop xwininfo; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup.sh packages test installs it)"
-done
+source "$(cd "$(dirname "$0")" && pwd)/x_session.sh"
+require_tools Xvfb xdotool import identify convert openbox xprop xwininfo
 
 work=$(mktemp -d /tmp/kira-e2e.XXXXXX)
 xvfb_pid=""
@@ -44,24 +43,14 @@ exit_code=""
 found_window=""
 # Whatever state a failed case left, nothing it started outlives it.
 cleanup() {
-  if [ -n "$kira_pid" ]; then
-    kill -KILL "$kira_pid" 2>/dev/null || true
-    wait "$kira_pid" 2>/dev/null || true
-  fi
-  if [ -n "$wm_pid" ]; then
-    kill "$wm_pid" 2>/dev/null || true
-    wait "$wm_pid" 2>/dev/null || true
-  fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  end_process "$kira_pid" KILL
+  end_process "$wm_pid"
+  end_process "$xvfb_pid"
   [ -n "${window_watch_pid:-}" ] && { kill "$window_watch_pid" 2>/dev/null || true; }
   stop_pulse
   rm -rf "$work"
 }
 trap cleanup EXIT
-source "$(cd "$(dirname "$0")" && pwd)/x_session.sh"
 source "$(cd "$(dirname "$0")" && pwd)/pulse_session.sh"
 
 cd "$work"
@@ -195,8 +184,7 @@ start_window_watch() {
   window_watch_pid=$!
 }
 stop_window_watch() {
-  kill "$window_watch_pid" 2>/dev/null || true
-  wait "$window_watch_pid" 2>/dev/null || true
+  end_process "$window_watch_pid"
   window_watch_pid=""
 }
 

@@ -27,9 +27,8 @@ fail() {
   exit 1
 }
 
-for tool in Xvfb xdotool ffmpeg paplay; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup.sh packages test installs it)"
-done
+source "$(cd "$(dirname "$0")" && pwd)/x_session.sh"
+require_tools Xvfb xdotool ffmpeg paplay
 
 work=$(mktemp -d /tmp/kira-listen.XXXXXX)
 xvfb_pid=""
@@ -37,19 +36,12 @@ kira_pid=""
 exit_code=""
 found_window=""
 cleanup() {
-  if [ -n "$kira_pid" ]; then
-    kill -KILL "$kira_pid" 2>/dev/null || true
-    wait "$kira_pid" 2>/dev/null || true
-  fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  end_process "$kira_pid" KILL
+  end_process "$xvfb_pid"
   stop_pulse
   [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
-source "$(cd "$(dirname "$0")" && pwd)/x_session.sh"
 source "$(cd "$(dirname "$0")" && pwd)/pulse_session.sh"
 cd "$work"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER

@@ -5,6 +5,21 @@
 # messages name the program), and may set key_settle_s and key_delay_ms (a pause between
 # focusing a window and typing, and between keys; Wine needs longer ones).
 
+# Fails the case unless every tool named is on PATH.
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup.sh packages test installs it)"
+  done
+}
+
+# Ends process $1, when it is set, with signal $2 (TERM unless given) and reaps it.
+end_process() {
+  [ -n "$1" ] || return 0
+  kill "-${2:-TERM}" "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
 # Starts Xvfb (screen $1, 1280x1024 unless given; a black desktop, so that only the show
 # lights the screen) on a display number it picks itself, and waits until it serves.
 start_x() {

@@ -27,9 +27,8 @@ fail() {
   exit 1
 }
 
-for tool in Xvfb xdotool import identify convert; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup.sh packages installs it)"
-done
+source "$here/../e2e/x_session.sh"
+require_tools Xvfb xdotool import identify convert
 
 work=$(mktemp -d /tmp/kira-wine-e2e.XXXXXX)
 xvfb_pid=""
@@ -37,21 +36,14 @@ kira_pid=""
 exit_code=""
 found_window=""
 cleanup() {
-  if [ -n "$kira_pid" ]; then
-    kill -KILL "$kira_pid" 2>/dev/null || true
-    wait "$kira_pid" 2>/dev/null || true
-  fi
+  end_process "$kira_pid" KILL
   # The Windows processes of this case belong to the wineserver of this display's run.
   [ -n "$xvfb_pid" ] && "$run" --stop-server 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  end_process "$xvfb_pid"
   stop_pulse
   rm -rf "$work"
 }
 trap cleanup EXIT
-source "$here/../e2e/x_session.sh"
 source "$here/../e2e/pulse_session.sh"
 export PATH=$PATH:/usr/lib/wine
 
