@@ -43,6 +43,7 @@ platform/gtk        common seam resources platform/x11
 platform/win32      common seam
 platform/capture    common seam platform/audio platform/display resources
 platform/pulse      common seam platform/audio
+platform/wasapi     common seam platform/audio
 platform/web        common seam platform/audio platform/display resources
 resources           common seam
 tools               common resources
@@ -55,7 +56,7 @@ tests/driver        common show seam assets sequencer render resources driver
 tests/fake_platform common seam
 tests/platform      common seam platform/audio platform/display platform/sdl platform/gtk platform/capture platform/web resources tools show driver/initial_values.h driver/options_dialog.h
 tests/capture       common show seam sequencer driver platform/audio platform/capture capture
-tests/windows       capture tests/capture
+tests/windows       capture tests/capture platform/wasapi
 tests/resources     common resources
 tests/fuzz          common show seam assets sequencer driver platform/audio capture
 tests/e2e           -

@@ -3,7 +3,7 @@
 # a screenshot (ImageMagick), in a fresh folder with a short music file; for the sound,
 # its own PulseAudio server (Wine's audio driver plays into it) and the demo track.
 #   wine_e2e.sh CASE KIRA_EXE WRITE_TEST_OGG [DEMO_TRACK]
-# CASE: dialog-escape | window-escape | sound (needs DEMO_TRACK)
+# CASE: dialog-escape | window-escape | sound (needs DEMO_TRACK) | listen-inputs | listen-follows
 set -euo pipefail
 
 case_name=$1
@@ -18,6 +18,10 @@ window_wait_s=60  # Wine starts slower than a Linux program; a busy machine slow
 escape_exit_s=10
 sound_recordings=10  # Recordings of the sink, one after the other, of which one must hold sound
 program_name=kira.exe
+listen_failure_status=3  # kira's exit status when it cannot listen
+bass_hz=258.3984375  # The centre of bin 12 at 44100 Hz: 12 * 44100 / 2048
+bass_bursts=8        # Bursts of the bass in the listened track
+wine_monitor="Monitor of Null Output"  # Wine's microphone for the null sink's mix
 key_settle_s=0.5  # Wine's window takes the focus a moment after X gives it
 key_delay_ms=100
 
@@ -61,6 +65,9 @@ if [ "$case_name" = sound ]; then
   # SDL's own choice of Windows audio driver, and Wine's own of its sound system
   # (PulseAudio first, when a server answers), as a user has them.
   unset SDL_AUDIODRIVER
+  start_pulse
+elif [ "${case_name#listen-}" != "$case_name" ]; then
+  export SDL_AUDIODRIVER=dummy
   start_pulse
 else
   "$write_ogg" qx-kirara.ogg 2 || fail "cannot write the music file"
@@ -116,6 +123,64 @@ case "$case_name" in
     send_keys "$found_window" Escape
     wait_exit "$escape_exit_s"
     [ "$exit_code" = 0 ] || fail "exit code $exit_code after Escape in the show, expected 0"
+    ;;
+  listen-inputs)
+    # Outputs first, then microphones; the null sink's mix is one of Wine's microphones.
+    "$run" "$kira" --list-inputs >"$work/stdout" 2>"$work/stderr" || fail "--list-inputs failed"
+    sed -i 's/\r$//' "$work/stdout"  # Windows ends its lines with CR LF
+    grep -q '^What an output plays' "$work/stdout" && grep -q '^\* {0\.0\.0\.' "$work/stdout" &&
+      sed -n '/^Microphones/,$p' "$work/stdout" | grep -q "  $wine_monitor\$" ||
+      fail "--list-inputs printed: $(cat "$work/stdout")"
+    status=0
+    "$run" "$kira" --listen=nonesuch --no-dialog --windowed >"$work/stdout" 2>"$work/stderr" || status=$?
+    sed -i 's/\r$//' "$work/stderr"
+    [ "$status" = "$listen_failure_status" ] && grep -q '^kira: cannot listen: .*no sound input named nonesuch$' "$work/stderr" &&
+      grep -q "$wine_monitor" "$work/stderr" || fail "--listen=nonesuch: status $status"
+    # The default output's mix: Wine 8 takes a loopback recording's set-up but has no
+    # recording client for an output, so kira says so in one line; a Wine that records
+    # it brings the show up.
+    start_kira --listen --no-dialog --windowed
+    deadline=$((SECONDS + window_wait_s))
+    while kill -0 "$kira_pid" 2>/dev/null && ! kira_window_visible && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+    if kill -0 "$kira_pid" 2>/dev/null; then
+      wait_window kira
+      send_keys "$found_window" Escape
+      wait_exit "$escape_exit_s"
+      [ "$exit_code" = 0 ] || fail "exit code $exit_code after Escape, expected 0"
+    else
+      wait_exit "$escape_exit_s"
+      sed -i 's/\r$//' "$work/stderr"
+      [ "$exit_code" = "$listen_failure_status" ] && [ "$(wc -l <"$work/stderr")" = 1 ] &&
+        grep -q '^kira: cannot listen: ' "$work/stderr" || fail "--listen ended with status $exit_code"
+    fi
+    ;;
+  listen-follows)
+    # A bass pattern played into the null sink: the trace's bass rises and falls with it,
+    # and is silent again once it ends.
+    require_tools ffmpeg paplay
+    ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=$bass_hz:sample_rate=44100:duration=6" \
+      -af "volume=volume='4*(between(mod(t,1.5),0,0.3)+between(mod(t,1.5),0.7,0.9))':eval=frame" -ac 2 bass.wav ||
+      fail "cannot make the track"
+    start_kira "--listen=$wine_monitor" --no-dialog --windowed --trace t.csv
+    wait_window kira
+    sleep 1
+    timeout 30 paplay -d "$pulse_sink" bass.wav || fail "paplay could not play into $pulse_sink"
+    sleep 1
+    send_keys "$found_window" Escape
+    wait_exit "$escape_exit_s"
+    [ "$exit_code" = 0 ] || fail "exit code $exit_code after Escape, expected 0"
+    # Rises of the bass above a third of its peak; dips shorter than 150 ms are one burst.
+    read -r bursts trailing < <(awk -F, 'NR > 1 { t[NR] = $2; b[NR] = $5 + 0; if (b[NR] > max) max = b[NR]; n = NR }
+      END {
+        for (i = 2; i <= n; ++i) {
+          if (!on && b[i] > max / 3) { on = 1; if (!count || t[i] - down >= 150) ++count }
+          else if (on && b[i] < max / 3) { on = 0; down = t[i] }
+        }
+        for (i = n; i > 1 && t[n] - t[i] < 500; --i) if (b[i] != 0) loud++
+        print count + 0, loud + 0
+      }' t.csv)
+    [ "$bursts" = "$bass_bursts" ] || fail "the trace has $bursts bursts of the bass, expected $bass_bursts"
+    [ "$trailing" = 0 ] || fail "the bass is still heard after the track ended ($trailing rows)"
     ;;
   *)
     fail "unknown case"
