@@ -25,9 +25,12 @@ if(KIRA_LINUX_BUILD)
   set_tests_properties(kira_web_page_video_chromium PROPERTIES FIXTURES_REQUIRED kira_web_page TIMEOUT 300
     ENVIRONMENT "NODE_PATH=${page_modules}/node_modules;KIRA_WEB_SITE=${CMAKE_BINARY_DIR}/kira-web;KIRA_BROWSER=chromium;KIRA_LINUX_CAPTURE=${KIRA_LINUX_BUILD}/kira-capture;KIRA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output/page")
 endif()
-# Firefox with a sound output of its own (a PulseAudio null sink): shows in a row.
+# Firefox with a sound output of its own (a PulseAudio null sink): shows in a row. It runs
+# alone: with the other pages' browsers loading the machine, Firefox itself froze a tab at
+# the start of its output now and then (once in about 60 shows), with the page's own
+# trigger of the freeze gone.
 add_test(NAME kira_web_page_sound_firefox COMMAND node --test ${CMAKE_CURRENT_SOURCE_DIR}/page_sound_test.js)
-set_tests_properties(kira_web_page_sound_firefox PROPERTIES FIXTURES_REQUIRED kira_web_page TIMEOUT 300
+set_tests_properties(kira_web_page_sound_firefox PROPERTIES FIXTURES_REQUIRED kira_web_page TIMEOUT 300 RUN_SERIAL TRUE
   ENVIRONMENT "NODE_PATH=${page_modules}/node_modules;KIRA_WEB_SITE=${CMAKE_BINARY_DIR}/kira-web;KIRA_BROWSER=firefox")
 # Listening on the page: a file given to Chromium as its microphone.
 add_test(NAME kira_web_page_listen_chromium COMMAND node --test ${CMAKE_CURRENT_SOURCE_DIR}/page_listen_test.js)
